@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+// Standard input holds one JSON object; nullopt when it is not one.
+std::optional<QJsonObject> readRequest();
+
+// One compact JSON object and a line feed on standard output, written through at once so
+// the app sees each line as it comes.
+void writeLine(const QJsonObject &line);
+
+// {"ok": false, "error": text}
+void writeRefusal(const QString &error);
