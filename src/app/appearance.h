@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+
+// What the desktop says about appearance. Qt 6.4 has no colour-scheme API: the system
+// palette's lightness decides.
+class Appearance : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool systemDark READ systemDark NOTIFY changed)
+
+public:
+    explicit Appearance(QObject *parent = nullptr);
+    bool systemDark() const;
+    // "light" -> false, "dark" -> true, "" (follow the system) -> systemDark.
+    Q_INVOKABLE bool isDark(const QString &theme) const;
+
+signals:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class QQmlApplicationEngine;
+class Session;
+
+// The application value: one Session for the life of the process, the window "main".
+class Lumvark : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Lumvark(QObject *parent = nullptr);
+    ~Lumvark() override;
+
+    Session *session() const { return m_session; }
+    // Loads the window; false when QML failed to load.
+    bool show();
+
+private:
+    void applyLocale();
+
+    Session *m_session = nullptr;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};

@@ -1,0 +1,1 @@
+// Anchor of lumvark_core; the generated file beside it imports every QML module.

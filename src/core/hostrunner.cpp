@@ -1,0 +1,140 @@
+#include "hostrunner.h"
+
+#include "fault.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+QString &hostOverride()
+{
+    static QString path;
+    return path;
+}
+
+// Wakes the run loop: output arrived, the host started, failed or ended, or a stop came.
+class Waker : public QObject
+{
+    Q_OBJECT
+signals:
+    void poke();
+};
+
+// Frees a host process without blocking: ~QProcess would kill the host and wait for it.
+// A host still running is asked to end (SIGTERM) and its object goes once it has; one
+// that ignores the request is killed a little later.
+struct ReleaseHost
+{
+    void operator()(QProcess *process) const
+    {
+        if (process->state() == QProcess::NotRunning) {
+            delete process;
+            return;
+        }
+        process->disconnect();
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        process->terminate();
+        QTimer::singleShot(3000, process, &QProcess::kill);
+    }
+};
+
+} // namespace
+
+QString hostExecutable()
+{
+    if (!hostOverride().isEmpty())
+        return hostOverride();
+    static const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/LumvarkHost");
+    return path;
+}
+
+void setHostExecutable(const QString &path)
+{
+    hostOverride() = path;
+}
+
+QCoro::Task<Item> local(QJsonObject request, std::function<void(const Item &)> progress, std::stop_token stop)
+{
+    const QByteArray payload = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';
+    if (stop.stop_requested())
+        throw Cancelled();
+
+    // Declared in this order so the stop callback goes first, then the waker (dropping any
+    // queued poke), and last the process.
+    std::unique_ptr<QProcess, ReleaseHost> process(new QProcess);
+    Waker waker;
+    bool writeFailed = false;
+
+    process->setProgram(hostExecutable());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process.get(), &QProcess::started, &waker, &Waker::poke);
+    QObject::connect(process.get(), &QProcess::readyReadStandardOutput, &waker, &Waker::poke);
+    QObject::connect(process.get(), &QProcess::finished, &waker, &Waker::poke);
+    QObject::connect(process.get(), &QProcess::errorOccurred, &waker, [&](QProcess::ProcessError error) {
+        writeFailed = writeFailed || error == QProcess::WriteError;
+        emit waker.poke();
+    });
+    // request_stop may come from any thread and from inside a progress callback: only
+    // post a wake-up; the loop notices the stop and ends the run.
+    std::stop_callback onStop(stop, [w = &waker] {
+        QMetaObject::invokeMethod(w, [w] { emit w->poke(); }, Qt::QueuedConnection);
+    });
+
+    process->start(QIODevice::ReadWrite);
+    while (process->state() == QProcess::Starting) {
+        co_await qCoro(&waker, &Waker::poke);
+        if (stop.stop_requested())
+            throw Cancelled();
+    }
+    if (process->error() == QProcess::FailedToStart)
+        throw HostError(process->errorString());
+
+    process->write(payload);
+    process->closeWriteChannel();
+
+    QByteArray buffer;
+    std::optional<Item> last;
+    for (;;) {
+        if (stop.stop_requested())
+            throw Cancelled();
+        if (writeFailed)
+            throw HostError(process->errorString());
+        const QByteArray chunk = process->readAllStandardOutput();
+        if (chunk.isEmpty()) {
+            // QProcess reads what is left in the pipe before it reports the exit.
+            if (process->state() == QProcess::NotRunning)
+                break;
+            co_await qCoro(&waker, &Waker::poke);
+            continue;
+        }
+        buffer += chunk;
+        for (qsizetype end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n')) {
+            QJsonParseError error;
+            const QJsonDocument line = QJsonDocument::fromJson(buffer.left(end), &error);
+            if (error.error != QJsonParseError::NoError)
+                throw HostParseError(error);
+            if (!line.isObject())
+                throw Fault(QStringLiteral("host"));
+            buffer.remove(0, end + 1);
+            last = Item(line.object());
+            if (progress) {
+                progress(*last);
+                if (stop.stop_requested())
+                    throw Cancelled();
+            }
+        }
+    }
+
+    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0 || !buffer.isEmpty() || !last)
+        throw Fault(QStringLiteral("host"));
+    co_return *last;
+}
+
+#include "hostrunner.moc"

@@ -1,0 +1,22 @@
+#include "app/lumvark.h"
+#include "core/modules.h"
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+int main(int argc, char *argv[])
+{
+    QtWebEngineQuick::initialize();
+    QGuiApplication::setOrganizationName(QStringLiteral("Lumvark"));
+    QGuiApplication::setOrganizationDomain(QStringLiteral("lumvark.app"));
+    QGuiApplication::setApplicationName(QStringLiteral("Lumvark"));
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    lumvark::importModules();
+    Lumvark lumvark;
+    if (!lumvark.show())
+        return 1;
+    return app.exec();
+}

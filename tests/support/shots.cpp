@@ -1,0 +1,94 @@
+#include "shots.h"
+
+#include "core/modules.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+struct ShotWindow::Private
+{
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *root = nullptr;
+    QString errors;
+};
+
+void initQmlModules()
+{
+    lumvark::importModules();
+}
+
+QString shotsDir()
+{
+    QString dir = qEnvironmentVariable("LV_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir::currentPath() + QStringLiteral("/shots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+ShotWindow::ShotWindow(const QString &qml, QSize size) : d(std::make_unique<Private>())
+{
+    initQmlModules();
+    d->engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&d->engine);
+    component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/shot.qml")));
+    QObject *object = component.create();
+    if (!object) {
+        d->errors = component.errorString();
+        return;
+    }
+    d->root = qobject_cast<QQuickItem *>(object);
+    if (!d->root) {
+        d->errors = QStringLiteral("root is not an Item");
+        delete object;
+        return;
+    }
+    d->window = std::make_unique<QQuickWindow>();
+    d->window->resize(size);
+    d->root->setParentItem(d->window->contentItem());
+    d->root->setSize(size);
+    QObject::connect(d->window.get(), &QQuickWindow::widthChanged, d->root,
+                     [this](int w) { d->root->setWidth(w); });
+    QObject::connect(d->window.get(), &QQuickWindow::heightChanged, d->root,
+                     [this](int h) { d->root->setHeight(h); });
+    d->window->show();
+    if (!QTest::qWaitForWindowExposed(d->window.get()))
+        d->errors = QStringLiteral("window not exposed");
+}
+
+ShotWindow::~ShotWindow()
+{
+    delete d->root;
+}
+
+bool ShotWindow::ok() const { return d->root && d->errors.isEmpty(); }
+QString ShotWindow::errors() const { return d->errors; }
+QQuickWindow *ShotWindow::window() const { return d->window.get(); }
+QQuickItem *ShotWindow::root() const { return d->root; }
+
+QQuickItem *ShotWindow::find(const QString &objectName) const
+{
+    if (!d->root)
+        return nullptr;
+    if (d->root->objectName() == objectName)
+        return d->root;
+    return d->root->findChild<QQuickItem *>(objectName);
+}
+
+QString ShotWindow::grab(const QString &name, int settleMs)
+{
+    if (!d->window)
+        return {};
+    QTest::qWait(settleMs);
+    const QImage image = d->window->grabWindow();
+    const QString path = shotsDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!image.save(path))
+        return {};
+    return path;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+class QQuickWindow;
+class QQmlEngine;
+class QQuickItem;
+
+// Shows a view in a real window (offscreen or Xvfb) with whatever Session the test set up,
+// and grabs it to PNG under build/shots/.
+class ShotWindow
+{
+public:
+    // Loads a QML snippet or file whose root is an Item; the window gets `size`.
+    explicit ShotWindow(const QString &qml, QSize size = QSize(1360, 872));
+    ~ShotWindow();
+
+    bool ok() const;
+    QString errors() const;
+    QQuickWindow *window() const;
+    QQuickItem *root() const;
+    QQuickItem *find(const QString &objectName) const;
+    // Lets animations and bindings settle, then writes <shots>/<name>.png; returns the path.
+    QString grab(const QString &name, int settleMs = 120);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The folder screenshots go to (LV_SHOTS_DIR, else ./shots).
+QString shotsDir();
+// Imports the app's QML modules; call once before the first ShotWindow.
+void initQmlModules();
