@@ -1,0 +1,68 @@
+#include "options.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+namespace devrelay {
+
+bool parseOptions(const QStringList &arguments, Options *options, QString *error, bool *exitNow)
+{
+    *exitNow = false;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Fake relay service for the Lumvark desktop client (loopback only, in memory)."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Port on 127.0.0.1 (default 8787; 0 picks a free one)."),
+                                  QStringLiteral("N"), QString::number(options->port));
+    const QCommandLineOption email(QStringLiteral("demo-email"),
+                                   QStringLiteral("E-mail address of the seeded demo account."),
+                                   QStringLiteral("address"), options->demoEmail);
+    const QCommandLineOption password(QStringLiteral("demo-password"),
+                                      QStringLiteral("Password of the seeded accounts (10 to 256 characters)."),
+                                      QStringLiteral("text"), options->demoPassword);
+    const QCommandLineOption otp(QStringLiteral("otp"),
+                                 QStringLiteral("Creating an account needs an e-mailed code."));
+    const QCommandLineOption noCodeLogin(QStringLiteral("no-code-login"),
+                                         QStringLiteral("Do not offer sign-in by e-mailed code."));
+    const QCommandLineOption hooks(QStringLiteral("test-hooks"),
+                                   QStringLiteral("Serve the test-only paths under /api/_test/."));
+    parser.addOptions({port, email, password, otp, noCodeLogin, hooks});
+
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        *exitNow = true;
+        return true;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first());
+        return false;
+    }
+
+    bool ok = false;
+    const int n = parser.value(port).toInt(&ok);
+    // The client accepts only origins with a port of two to five digits.
+    if (!ok || (n != 0 && (n < 10 || n > 65535))) {
+        *error = QStringLiteral("--port must be 0 or 10..65535");
+        return false;
+    }
+    options->port = n;
+    options->demoEmail = parser.value(email).trimmed().toLower();
+    options->demoPassword = parser.value(password);
+    const qsizetype length = options->demoPassword.toUcs4().size();
+    if (length < 10 || length > 256) {
+        *error = QStringLiteral("--demo-password must have 10 to 256 characters");
+        return false;
+    }
+    options->otp = parser.isSet(otp);
+    options->codeLogin = !parser.isSet(noCodeLogin);
+    options->testHooks = parser.isSet(hooks);
+    return true;
+}
+
+} // namespace devrelay

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "auth.h"
+#include "options.h"
+#include "store.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+#include <mutex>
+
+namespace devrelay {
+
+// One answer: status 200 with a JSON object, or an error status with {"error": key}.
+struct Reply {
+    int status = 200;
+    QJsonObject body;
+    QString cookie;    // a new sign-in token to send as the "lv" cookie
+
+    static Reply ok(const QJsonObject &body = {});
+    static Reply error(int status, const QString &key);
+};
+
+// The paths under /api/, independent of the HTTP library. Every request runs under one
+// lock over the store and the secrets; only password hashing runs outside it.
+class Routes
+{
+public:
+    Routes(Store &store, Auth &auth, const Options &options);
+
+    // `path` is the part after "/api/", `token` the value of the request's "lv" cookie.
+    Reply handle(const QString &path, const QByteArray &body, const QString &token);
+
+private:
+    struct Call {
+        QJsonObject body;
+        QString token;
+        QString user;      // the cookie's user on paths that need one
+        qint64 now = 0;    // milliseconds since the epoch
+    };
+    using Lock = std::unique_lock<std::mutex>;
+    using Handler = Reply (Routes::*)(const Call &, Lock &);
+    struct Route {
+        bool signedIn = true;
+        Handler handler = nullptr;
+    };
+
+    Reply info(const Call &call, Lock &lock);
+    Reply code(const Call &call, Lock &lock);
+    Reply login(const Call &call, Lock &lock);
+    Reply registerUser(const Call &call, Lock &lock);
+    Reply logout(const Call &call, Lock &lock);
+    Reply state(const Call &call, Lock &lock);
+    Reply prefs(const Call &call, Lock &lock);
+    Reply share(const Call &call, Lock &lock);
+    Reply rename(const Call &call, Lock &lock);
+    Reply lastCode(const Call &call, Lock &lock);
+
+    Reply signIn(const QString &user, qint64 now);
+
+    Store &store_;
+    Auth &auth_;
+    const Options options_;
+    QHash<QString, Route> routes_;
+    std::mutex mutex_;
+};
+
+} // namespace devrelay

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "model.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace devrelay {
+
+// Everything devrelay knows, in memory: users, spaces and what lives in them, who may see
+// what, the state document and the simulated replies. Not thread-safe: the caller (Routes)
+// holds one lock around every use.
+class Store
+{
+public:
+    // Time for the whole store, in milliseconds since the epoch; passed in so that a
+    // request sees one consistent moment.
+    using Millis = qint64;
+
+    // --- creating records (seeding and routes) ---
+    QString addUser(const QString &email);                  // with its personal space
+    QString addSpace(const QString &name, const QString &owner);   // a team space
+    QString addDevice(Device device);
+    QString addProject(Project project);
+    QString addChat(Chat chat);
+    QString addMessage(Message message);
+    void addMember(const Member &member);
+    QString addInvite(Invite invite);
+    QString addRequest(AccessRequest request);
+    QString addAlert(Alert alert);
+    void addRun(const Run &run);
+
+    // Lets the reply of message `m` in chat `t` progress: queued -> running -> streaming
+    // `text` -> done. The clock starts when the chat's author next signs in
+    // (armReplies), so a seeded reply is still in progress when the demo begins.
+    void scheduleReply(const QString &t, const QString &m, const QString &text);
+    void armReplies(const QString &user, Millis now);
+
+    // Applies what time has done: reply progress, quota resets, runs ageing out of periods.
+    void tick(Millis now);
+
+    // --- lookups ---
+    const User *user(const QString &id) const;
+    const User *userByEmail(const QString &email) const;
+    const Chat *chat(const QString &id) const;
+    const Project *project(const QString &id) const;
+    const Message *message(const QString &id) const;
+
+    // --- the state document ---
+    struct View {
+        QString user;
+        QString s;     // a space the user can see
+        QString t;     // a chat of s the user can see, or ""
+    };
+    // The space and chat a request for (s, t) gets: the personal space when s is empty or
+    // not the user's, and "" for a chat that is gone or hidden.
+    View resolve(const QString &user, const QString &s, const QString &t) const;
+    QString revision(const View &view) const;
+    QJsonObject document(const View &view, Millis now) const;
+
+    // --- changes; false when the user may not make them ---
+    void setPrefs(const QString &user, const QJsonObject &prefs);
+    bool rename(const QString &user, const QString &t, const QString &title);
+    bool share(const QString &user, const QString &t, bool shared);
+
+private:
+    struct ReplyJob {
+        QString t;
+        QString m;
+        QStringList chunks;
+        int shown = 0;
+        int phase = 0;         // 0 queued, 1 running, 2 streaming
+        bool armed = false;
+        Millis next = 0;       // when the next step happens
+    };
+
+    template<typename Record>
+    QString insert(QList<Record> &list, Record record, const QString &id);   // marks its space changed
+    QString nextId(const QString &prefix);
+    QString nextChatId();
+    void touchSpace(const QString &space);
+    void touchUser(const QString &user);
+    Space *spaceRecord(const QString &id);
+    Chat *chatRecord(const QString &id);
+    Message *messageRecord(const QString &id);
+
+    // Visibility: the owner sees the whole space; a member what the scopes of their rows
+    // cover; temporary projects only their creator; chats their author or, when shared,
+    // everyone who sees the project.
+    const Space *space(const QString &id) const;
+    bool canSeeSpace(const QString &user, const Space &space) const;
+    QStringList scopes(const QString &user, const Space &space) const;
+    bool canSeeDevice(const QString &user, const Space &space, const Device &device) const;
+    bool canCreateOn(const QString &user, const Space &space, const Device &device) const;
+    bool canSeeProject(const QString &user, const Space &space, const Project &project) const;
+    bool canSeeChat(const QString &user, const Chat &chat) const;
+    QList<const Space *> spacesOf(const QString &user) const;
+
+    // "stats" and "daily": the whole space's runs for its owner, one's own runs otherwise.
+    void usage(const View &view, bool owner, qint64 nowSec, QJsonObject *document) const;
+
+    bool advance(ReplyJob &job);   // one step; false when the job is finished
+    void finishReply(Chat &chat, Message &message, qint64 atSec);
+    void resetWindows(qint64 nowSec);
+    void ageRuns(qint64 nowSec);
+
+    QList<User> users_;
+    QList<Space> spaces_;
+    QList<Device> devices_;
+    QList<Project> projects_;
+    QList<Chat> chats_;
+    QList<Message> messages_;
+    QList<Member> members_;
+    QList<Invite> invites_;
+    QList<AccessRequest> requests_;
+    QList<Alert> alerts_;
+    QList<Run> runs_;
+    QList<ReplyJob> jobs_;
+    QHash<QString, QByteArray> runPeriods_;   // per space: which period each run falls in
+    quint64 changes_ = 0;
+    int ids_ = 0;
+};
+
+} // namespace devrelay
