@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/item.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <optional>
+
+#include "core/itemlistmodel.h"
+#include "core/session.h"
+
+// The rules of the quick-search overlay: which projects and chats match the query, in what
+// order, which hit is active, the keys that move through them, and opening one.
+class QuickSearchModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    // The identity of the hit chosen with the arrow keys; "" while none is chosen.
+    Q_PROPERTY(QString selection READ selection NOTIFY activeChanged)
+    // One row per hit, keyed by identity: "kind" ("project" or "chat"), "title", "subtitle",
+    // "agent", the project under "p" and the chat under "t".
+    Q_PROPERTY(ItemListModel *hits READ hits CONSTANT)
+    Q_PROPERTY(int count READ count NOTIFY hitsChanged)
+    Q_PROPERTY(int activeIndex READ activeIndex NOTIFY activeChanged)
+    Q_PROPERTY(QString activeId READ activeId NOTIFY activeChanged)
+    Q_PROPERTY(qreal rowHeight READ rowHeight WRITE setRowHeight NOTIFY rowHeightChanged)
+    // rowHeight × min(hits, 6): at most six rows show, further ones scroll.
+    Q_PROPERTY(qreal listHeight READ listHeight NOTIFY listHeightChanged)
+
+public:
+    static constexpr int visibleRows = 6;
+
+    struct Hit
+    {
+        Item project;
+        std::optional<Item> thread;
+        QString subtitle;
+        QString identity() const { return thread ? thread->id() : project.id(); }
+    };
+
+    explicit QuickSearchModel(QObject *parent = nullptr);
+
+    void setSession(Session *session);
+    Session *session() const { return m_session; }
+
+    static QList<Hit> results(const Session &s, const QString &query);
+
+    QString query() const { return m_query; }
+    void setQuery(const QString &query);
+    QString selection() const { return m_selection.value_or(QString()); }
+    ItemListModel *hits() const { return m_hits; }
+    int count() const { return int(m_results.size()); }
+    int activeIndex() const;
+    QString activeId() const;
+    qreal rowHeight() const { return m_rowHeight; }
+    void setRowHeight(qreal height);
+    qreal listHeight() const;
+    const QList<Hit> &current() const { return m_results; }
+
+    // Up (-1) and Down (+1), wrapping; nothing without hits.
+    Q_INVOKABLE void move(int step);
+    // Return: opens the active hit; nothing without hits.
+    Q_INVOKABLE void submit();
+    // Escape: closes the overlay.
+    Q_INVOKABLE void cancel();
+    // Closes the overlay and opens the hit of that identity (the first one holding it).
+    Q_INVOKABLE void open(const QString &identity);
+    void open(const Hit &hit);
+
+public slots:
+    void sync();
+
+signals:
+    void queryChanged();
+    void activeChanged();
+    void hitsChanged();
+    void rowHeightChanged();
+    void listHeightChanged();
+
+private:
+    void setSelection(std::optional<QString> selection);
+
+    QPointer<Session> m_session;
+    QMetaObject::Connection m_connection;
+    ItemListModel *m_hits;
+    QList<Hit> m_results;
+    QString m_query;
+    std::optional<QString> m_selection;
+    qreal m_rowHeight = 54;
+};

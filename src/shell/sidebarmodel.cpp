@@ -1,0 +1,294 @@
+#include "sidebarmodel.h"
+
+#include "core/itemlistmodel.h"
+#include "core/session.h"
+
+namespace {
+
+const QString kKind = QStringLiteral("kind");
+
+QJsonObject heading(const QString &group, const QString &title)
+{
+    return {{kKind, QStringLiteral("heading")}, {QStringLiteral("id"), group}, {QStringLiteral("title"), title}};
+}
+
+QJsonObject chatRow(const Item &chat)
+{
+    return {{kKind, QStringLiteral("chat")}, {QStringLiteral("id"), chat.id()}, {QStringLiteral("chat"), chat.fields()}};
+}
+
+} // namespace
+
+SidebarModel::SidebarModel(QObject *parent)
+    : QObject(parent), m_rows(new ItemListModel(this)), m_blocks(new ItemListModel(this))
+{
+    m_rows->setKeyFunction([](const Item &row) {
+        return (row[kKind] == QLatin1String("heading") ? QStringLiteral("h/") : QStringLiteral("t/")) + row.id();
+    });
+    setSession(Session::instance());
+}
+
+SidebarModel::~SidebarModel() = default;
+
+Session *SidebarModel::session() const { return m_session; }
+
+void SidebarModel::setSession(Session *session)
+{
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_session = session;
+    if (session) {
+        m_connections << connect(session, &Session::derivedChanged, this, &SidebarModel::sync)
+                      << connect(session, &Session::screenChanged, this, &SidebarModel::sync);
+    }
+    sync();
+}
+
+QStringList SidebarModel::toggledFold(const QStringList &folded, const QString &projectId)
+{
+    QStringList out = folded;
+    if (folded.contains(projectId))
+        out.removeAll(projectId);
+    else
+        out.prepend(projectId);
+    return out;
+}
+
+Item SidebarModel::blockOf(const Session &s, const Item &project, const Items &chats, const QStringList &folded)
+{
+    const QString id = project.id();
+    const bool temporary = project.yes(QStringLiteral("temporary"));
+    const bool open = !folded.contains(id);
+    const bool hasChats = !chats.isEmpty();
+    const QString device = at(s.devices(), project[QStringLiteral("d")]).title();
+    return Item(QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("title"), project.title()},
+        {QStringLiteral("p"), project.fields()},
+        {QStringLiteral("count"), hasChats ? QString::number(chats.size()) : QString()},
+        {QStringLiteral("hasChats"), hasChats},
+        {QStringLiteral("open"), open},
+        {QStringLiteral("expanded"), open && hasChats},
+        {QStringLiteral("chevron"), open && hasChats ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right")},
+        {QStringLiteral("temporary"), temporary},
+        {QStringLiteral("tooltip"), device + QStringLiteral(" · ") + project.title()},
+        {QStringLiteral("plusIcon"), temporary ? QStringLiteral("folder.badge.plus") : QStringLiteral("plus")},
+        {QStringLiteral("plusTip"), temporary ? s.l(QStringLiteral("创建项目"), QStringLiteral("Create project"))
+                                              : s.l(QStringLiteral("新会话"), QStringLiteral("New chat"))},
+    });
+}
+
+Items SidebarModel::chatsIn(const Items &ordered, const QString &projectId) const
+{
+    Items out;
+    for (const Item &chat : ordered) {
+        if (chat[QStringLiteral("p")] == projectId)
+            out.append(chat);
+    }
+    return out;
+}
+
+void SidebarModel::sync()
+{
+    Session *s = m_session;
+    const Item prefs = s ? s->prefs() : Item();
+    const bool recent = prefs.yes(QStringLiteral("recent"));
+
+    // Recent list: pinned group, then the others, each in the saved recent order.
+    Items rows;
+    bool noChats = true;
+    if (s) {
+        const Items chats = s->orderedChats(QStringLiteral("recentOrder"));
+        const QStringList pins = prefs.labels(QStringLiteral("pins"));
+        Items pinned, others;
+        for (const Item &chat : chats)
+            (pins.contains(chat.id()) ? pinned : others).append(chat);
+        if (!pinned.isEmpty()) {
+            rows.append(Item(heading(QStringLiteral("pinned"), s->l(QStringLiteral("已置顶"), QStringLiteral("Pinned")))));
+            for (const Item &chat : pinned)
+                rows.append(Item(chatRow(chat)));
+        }
+        if (!others.isEmpty()) {
+            rows.append(Item(heading(QStringLiteral("recent"), s->l(QStringLiteral("最近"), QStringLiteral("Recent")))));
+            for (const Item &chat : others)
+                rows.append(Item(chatRow(chat)));
+        }
+        noChats = chats.isEmpty();
+    }
+    m_rows->setItems(rows);
+
+    // Project tree: every project in the saved project order, with its chats.
+    Items blocks;
+    QSet<QString> seen;
+    if (s) {
+        const Items ordered = s->orderedChats(QStringLiteral("threadOrder"));
+        const QStringList folded = prefs.labels(QStringLiteral("folded"));
+        for (const Item &project : s->projects()) {
+            const Items chats = chatsIn(ordered, project.id());
+            blocks.append(blockOf(*s, project, chats, folded));
+            seen.insert(project.id());
+            if (ItemListModel *model = m_chats.value(project.id()))
+                model->setItems(chats);
+        }
+    }
+    m_blocks->setItems(blocks);
+    for (auto it = m_chats.begin(); it != m_chats.end();) {
+        if (seen.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->deleteLater();
+        it = m_chats.erase(it);
+    }
+
+    m_recent = recent;
+    m_noChats = noChats;
+    m_noProjects = !s || s->projects().isEmpty();
+    emit changed();
+}
+
+ItemListModel *SidebarModel::chatsOf(const QString &projectId)
+{
+    if (ItemListModel *model = m_chats.value(projectId))
+        return model;
+    Session *s = m_session;
+    if (!s || at(s->projects(), projectId).id().isEmpty())
+        return nullptr;
+    auto *model = new ItemListModel(this);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    model->setItems(chatsIn(s->orderedChats(QStringLiteral("threadOrder")), projectId));
+    m_chats.insert(projectId, model);
+    return model;
+}
+
+QString SidebarModel::noChatsText() const
+{
+    return m_session ? m_session->l(QStringLiteral("暂无会话"), QStringLiteral("No conversations")) : QString();
+}
+
+QString SidebarModel::addTitle() const
+{
+    if (!m_session)
+        return {};
+    return m_session->owner() ? m_session->l(QStringLiteral("接入项目"), QStringLiteral("Add a project"))
+                              : m_session->l(QStringLiteral("申请访问"), QStringLiteral("Request access"));
+}
+
+QVariantList SidebarModel::screens() const
+{
+    QVariantList out;
+    if (!m_session)
+        return out;
+    const auto all = m_session->sections();
+    for (qsizetype i = 0; i < 2 && i < all.size(); ++i) {
+        out.append(QVariantMap{{"key", all[i].key}, {"icon", all[i].symbol}, {"title", all[i].title},
+                               {"selected", m_session->screen() == all[i].key}});
+    }
+    return out;
+}
+
+QVariantList SidebarModel::footer() const
+{
+    QVariantList out;
+    Session *s = m_session;
+    if (!s)
+        return out;
+    const auto all = s->sections();
+    const Item state = s->state();
+    for (qsizetype i = 2; i < all.size(); ++i) {
+        const QString key = all[i].key;
+        QString tip = all[i].title;
+        if (key == QLatin1String("devices"))
+            tip += QStringLiteral(" · ") + QString::number(s->devices().size());
+        const bool badge = key == QLatin1String("team")
+            && (!state.list(QStringLiteral("requests")).isEmpty() || !state.list(QStringLiteral("alerts")).isEmpty());
+        out.append(QVariantMap{{"key", key}, {"icon", all[i].symbol}, {"title", all[i].title}, {"tip", tip},
+                               {"badge", badge}, {"selected", s->screen() == key}});
+    }
+    return out;
+}
+
+QVariantList SidebarModel::spaces() const
+{
+    QVariantList out;
+    Session *s = m_session;
+    if (!s)
+        return out;
+    for (const Item &space : s->state().list(QStringLiteral("spaces"))) {
+        const QString title = space.yes(QStringLiteral("personal"))
+            ? s->l(QStringLiteral("个人空间"), QStringLiteral("Personal"))
+            : space.title();
+        out.append(QVariantMap{{"id", space.id()}, {"title", title}, {"current", space.id() == s->space()}});
+    }
+    return out;
+}
+
+QString SidebarModel::handle() const { return m_session ? m_session->handle() : QString(); }
+
+QString SidebarModel::avatar() const
+{
+    const QString h = handle();
+    // One character as a person sees it: keep a surrogate pair whole.
+    const qsizetype length = !h.isEmpty() && h.at(0).isHighSurrogate() ? 2 : 1;
+    return h.left(length).toUpper();
+}
+
+QString SidebarModel::email() const
+{
+    return m_session ? m_session->user()[QStringLiteral("email")] : QString();
+}
+
+bool SidebarModel::accountSelected() const
+{
+    return m_session && m_session->screen() == QLatin1String("account");
+}
+
+void SidebarModel::hover(const QString &rowId, bool inside)
+{
+    if (inside) {
+        if (m_hoveredRow == rowId)
+            return;
+        m_hoveredRow = rowId;
+    } else {
+        if (m_hoveredRow != rowId || rowId.isEmpty())
+            return;
+        m_hoveredRow.clear();
+    }
+    emit hoveredRowChanged();
+}
+
+void SidebarModel::activate(const QString &projectId)
+{
+    Session *s = m_session;
+    if (!s)
+        return;
+    const Items chats = chatsIn(s->orderedChats(QStringLiteral("threadOrder")), projectId);
+    if (chats.isEmpty()) {
+        s->open(projectId, QString());
+        return;
+    }
+    s->pref(QStringLiteral("folded"), toggledFold(s->prefs().labels(QStringLiteral("folded")), projectId));
+}
+
+void SidebarModel::plus(const QString &projectId)
+{
+    Session *s = m_session;
+    if (!s)
+        return;
+    if (at(s->projects(), projectId).yes(QStringLiteral("temporary")))
+        s->setSheet(QStringLiteral("promote:") + projectId);
+    else
+        s->open(projectId, QString());
+}
+
+void SidebarModel::addProject()
+{
+    Session *s = m_session;
+    if (!s)
+        return;
+    if (s->owner())
+        s->setSheet(QStringLiteral("bind"));
+    else
+        s->show(QStringLiteral("team"));
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/item.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QVariantList>
+
+#include "core/itemlistmodel.h"
+#include "core/session.h"
+
+// What the sidebar shows, computed from the session at every change: the screen rows, the
+// recent list (pinned and recent groups) or the project tree (blocks and their chats), the
+// empty states, the footer with its badge, and the space menu. The lists are keyed models
+// that are diffed, so a poll never rebuilds the rows under the pointer or a drag.
+class SidebarModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(bool recent READ recent NOTIFY changed)
+    // The recent list: headings ("kind" "heading", keyed h/<group>) and chats ("kind" "chat",
+    // the record under "chat", keyed t/<id>).
+    Q_PROPERTY(ItemListModel *rows READ rows CONSTANT)
+    // The project tree: one block per project (see blockOf), keyed by project id.
+    Q_PROPERTY(ItemListModel *blocks READ blocks CONSTANT)
+    // The recent list without any chat.
+    Q_PROPERTY(bool noChats READ noChats NOTIFY changed)
+    Q_PROPERTY(QString noChatsText READ noChatsText NOTIFY changed)
+    // The project tree without projects: one button.
+    Q_PROPERTY(bool noProjects READ noProjects NOTIFY changed)
+    Q_PROPERTY(QString addTitle READ addTitle NOTIFY changed)
+    Q_PROPERTY(QVariantList screens READ screens NOTIFY changed)
+    Q_PROPERTY(QVariantList footer READ footer NOTIFY changed)
+    Q_PROPERTY(QVariantList spaces READ spaces NOTIFY changed)
+    Q_PROPERTY(QString handle READ handle NOTIFY changed)
+    Q_PROPERTY(QString avatar READ avatar NOTIFY changed)
+    Q_PROPERTY(QString email READ email NOTIFY changed)
+    Q_PROPERTY(bool accountSelected READ accountSelected NOTIFY changed)
+    Q_PROPERTY(QString hoveredRow READ hoveredRow NOTIFY hoveredRowChanged)
+
+public:
+    explicit SidebarModel(QObject *parent = nullptr);
+    ~SidebarModel() override;
+
+    // Session::instance() unless set (tests set their own).
+    void setSession(Session *session);
+    Session *session() const;
+
+    bool recent() const { return m_recent; }
+    ItemListModel *rows() const { return m_rows; }
+    ItemListModel *blocks() const { return m_blocks; }
+    bool noChats() const { return m_noChats; }
+    QString noChatsText() const;
+    bool noProjects() const { return m_noProjects; }
+    QString addTitle() const;
+    QVariantList screens() const;
+    QVariantList footer() const;
+    QVariantList spaces() const;
+    QString handle() const;
+    QString avatar() const;
+    QString email() const;
+    bool accountSelected() const;
+    QString hoveredRow() const { return m_hoveredRow; }
+
+    // The chats shown under one project, in the saved thread order, pinned first.
+    Q_INVOKABLE ItemListModel *chatsOf(const QString &projectId);
+
+    // Pointer over a row or off it. Qt sends the next row's enter before the previous
+    // row's leave, so a leave clears only the row that still holds the hover.
+    Q_INVOKABLE void hover(const QString &rowId, bool inside);
+
+    // The project row's main button: fold or unfold when it has chats, else a new chat.
+    Q_INVOKABLE void activate(const QString &projectId);
+    // The plus button: promote a temporary project, else a new chat in it.
+    Q_INVOKABLE void plus(const QString &projectId);
+    // The empty tree's button.
+    Q_INVOKABLE void addProject();
+
+    // The fold list after toggling one project: an open project goes first into the list;
+    // a folded one leaves it (every occurrence), the others keep their order.
+    static QStringList toggledFold(const QStringList &folded, const QString &projectId);
+    // One project's block as the tree shows it.
+    static Item blockOf(const Session &s, const Item &project, const Items &chats, const QStringList &folded);
+
+public slots:
+    void sync();
+
+signals:
+    void changed();
+    void hoveredRowChanged();
+
+private:
+    Items chatsIn(const Items &ordered, const QString &projectId) const;
+
+    QPointer<Session> m_session;
+    QList<QMetaObject::Connection> m_connections;
+    ItemListModel *m_rows;
+    ItemListModel *m_blocks;
+    QHash<QString, ItemListModel *> m_chats;
+    bool m_recent = false;
+    bool m_noChats = false;
+    bool m_noProjects = false;
+    QString m_hoveredRow;
+};

@@ -1,0 +1,284 @@
+#include "fixture.h"
+#include "shell/quicksearchmodel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace fixture;
+
+namespace {
+
+QStringList identities(const QList<QuickSearchModel::Hit> &hits)
+{
+    QStringList out;
+    for (const auto &hit : hits)
+        out << hit.identity();
+    return out;
+}
+
+QJsonObject many(int chats)
+{
+    QJsonObject doc = space();
+    QJsonArray threads;
+    for (int i = 0; i < chats; ++i)
+        threads.append(QJsonObject{{"id", QString("c%1").arg(i)}, {"p", "p1"}, {"title", QString("Chat %1").arg(i)}});
+    doc.insert("threads", threads);
+    return doc;
+}
+
+} // namespace
+
+class TestQuickSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName("LumvarkTest");
+        QCoreApplication::setApplicationName("tst_quicksearch");
+    }
+
+    void matching_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty lists all, projects first")
+            << "" << QStringList{"p1", "p2", "t1", "a", "b", "c", "d", "e", "f"};
+        QTest::newRow("only blanks") << " \t\n " << QStringList{"p1", "p2", "t1", "a", "b", "c", "d", "e", "f"};
+        QTest::newRow("capitals find small letters") << "BLOG" << QStringList{"p1", "a", "b", "c", "d"};
+        QTest::newRow("chat title") << "charlie" << QStringList{"c"};
+        QTest::newRow("model") << "gpt-5" << QStringList{"a", "e", "f"};
+        QTest::newRow("agent display name") << "workbuddy" << QStringList{"b"};
+        QTest::newRow("agent id is not its name") << "codebuddy" << QStringList{};
+        QTest::newRow("project title finds its chats") << "shop" << QStringList{"p2", "e"};
+        QTest::newRow("across the joined fields") << "codex blog" << QStringList{"a", "d"};
+        QTest::newRow("trimmed") << "  echo  " << QStringList{"e"};
+        QTest::newRow("nothing") << "zzz" << QStringList{};
+    }
+    void matching()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        Session s;
+        load(s, space(), json(R"({"projectOrder":["t1","p2"],"recentOrder":["f"]})"));
+        // Document order, not the saved orders.
+        QCOMPARE(identities(QuickSearchModel::results(s, query)), expected);
+    }
+
+    void skipsChatsOfUnknownProjects()
+    {
+        Session s;
+        QJsonObject doc = space();
+        QJsonArray threads = doc.value("threads").toArray();
+        threads.append(json(R"({"id":"x","p":"gone","title":"Orphan"})"));
+        threads.append(json(R"({"id":"y","title":"No project"})"));
+        doc.insert("threads", threads);
+        load(s, doc);
+        QVERIFY(!identities(QuickSearchModel::results(s, "")).contains("x"));
+        QCOMPARE(identities(QuickSearchModel::results(s, "orphan")), QStringList());
+        QCOMPARE(identities(QuickSearchModel::results(s, "no project")), QStringList());
+        doc.insert("projects", QJsonArray());
+        load(s, doc);
+        QCOMPARE(identities(QuickSearchModel::results(s, "")), QStringList());
+    }
+
+    void subtitles_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("project") << "en" << "p1" << "Project · Desk";
+        QTest::newRow("project zh") << "zh" << "p1" << "项目 · Desk";
+        QTest::newRow("chat with model") << "en" << "a" << "gpt-5 · Blog";
+        QTest::newRow("chat without model") << "en" << "b" << "WorkBuddy · Blog";
+        QTest::newRow("project of a missing device") << "en" << "p3" << "Project · ";
+    }
+    void subtitles()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, identity);
+        QFETCH(QString, subtitle);
+        Session s;
+        s.setLang(lang);
+        QJsonObject doc = space();
+        QJsonArray projects = doc.value("projects").toArray();
+        projects.append(json(R"({"id":"p3","name":"Lost","d":"nowhere"})"));
+        doc.insert("projects", projects);
+        load(s, doc);
+        for (const auto &hit : QuickSearchModel::results(s, "")) {
+            if (hit.identity() == identity) {
+                QCOMPARE(hit.subtitle, subtitle);
+                return;
+            }
+        }
+        QFAIL("no such hit");
+    }
+
+    void keyboard_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<QString>("active");
+        // Hits for "blog": p1, a, b, c, d.
+        QTest::newRow("first is active") << "blog" << QList<int>{} << "p1";
+        QTest::newRow("up from none wraps to last") << "blog" << QList<int>{-1} << "d";
+        QTest::newRow("down") << "blog" << QList<int>{1, 1} << "b";
+        QTest::newRow("down from last wraps to first") << "blog" << QList<int>{-1, 1} << "p1";
+        QTest::newRow("one hit stays") << "charlie" << QList<int>{1, -1, 1} << "c";
+        QTest::newRow("no hits") << "zzz" << QList<int>{1, -1} << "";
+    }
+    void keyboard()
+    {
+        QFETCH(QString, query);
+        QFETCH(QList<int>, steps);
+        QFETCH(QString, active);
+        Session s;
+        load(s, space());
+        QuickSearchModel m;
+        m.setSession(&s);
+        m.setQuery(query);
+        for (int step : steps)
+            m.move(step);
+        QCOMPARE(m.activeId(), active);
+        QCOMPARE(m.hits()->indexOf(active), m.activeIndex());
+    }
+
+    void typingClearsSelection()
+    {
+        Session s;
+        load(s, space());
+        QuickSearchModel m;
+        m.setSession(&s);
+        m.move(1);
+        m.move(1);
+        QCOMPARE(m.selection(), QStringLiteral("t1"));
+        QSignalSpy active(&m, &QuickSearchModel::activeChanged);
+        m.setQuery("b");
+        QCOMPARE(m.selection(), QString());
+        QCOMPARE(m.activeIndex(), 0);
+        QVERIFY(active.count() >= 1);
+        QCOMPARE(m.activeId(), QStringLiteral("p1"));
+        // A selection that a refreshed document no longer holds falls back to the first hit.
+        m.move(1);
+        m.move(1);
+        QCOMPARE(m.activeId(), QStringLiteral("b"));
+        QJsonObject doc = space();
+        QJsonArray threads = doc.value("threads").toArray();
+        threads.removeAt(1);
+        doc.insert("threads", threads);
+        load(s, doc);
+        QCOMPARE(m.activeId(), QStringLiteral("p1"));
+    }
+
+    void submitWithoutHits()
+    {
+        Session s;
+        load(s, space());
+        s.setFinding(true);
+        QuickSearchModel m;
+        m.setSession(&s);
+        m.setQuery("zzz");
+        m.submit();
+        QVERIFY(s.finding());
+        QCOMPARE(s.screen(), QStringLiteral("library"));
+        m.cancel();
+        QVERIFY(!s.finding());
+    }
+
+    void openHits_data()
+    {
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("thread");
+        QTest::newRow("chat") << "e" << "p2" << "e";
+        QTest::newRow("project opens its first chat") << "p1" << "p1" << "a";
+        QTest::newRow("project without chats") << "p9" << "p9" << "";
+    }
+    void openHits()
+    {
+        QFETCH(QString, identity);
+        QFETCH(QString, project);
+        QFETCH(QString, thread);
+        Session s;
+        QJsonObject doc = space();
+        QJsonArray projects = doc.value("projects").toArray();
+        projects.append(json(R"({"id":"p9","name":"Fresh","d":"desk"})"));
+        doc.insert("projects", projects);
+        // The project's first chat in document order, whatever the saved order says.
+        load(s, doc, json(R"({"threadOrder":["d","c"]})"));
+        s.setFinding(true);
+        QuickSearchModel m;
+        m.setSession(&s);
+        m.open(identity);
+        QVERIFY(!s.finding());
+        QCOMPARE(s.screen(), QStringLiteral("chat"));
+        QCOMPARE(s.project(), project);
+        QCOMPARE(s.thread(), thread);
+    }
+
+    // Return on the chat that is already open only closes the overlay.
+    void openTheOpenChat()
+    {
+        Session s;
+        load(s, space());
+        s.open("p1", "b");
+        const qint64 epoch = s.epoch();
+        s.setFinding(true);
+        QuickSearchModel m;
+        m.setSession(&s);
+        m.setQuery("bravo");
+        m.submit();
+        QVERIFY(!s.finding());
+        QCOMPARE(s.epoch(), epoch);
+        QCOMPARE(s.thread(), QStringLiteral("b"));
+        // Another chat of the same project does open.
+        m.setQuery("charlie");
+        m.submit();
+        QCOMPARE(s.thread(), QStringLiteral("c"));
+        QVERIFY(s.epoch() > epoch);
+    }
+
+    void listHeight_data()
+    {
+        QTest::addColumn<int>("chats");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<qreal>("height");
+        QTest::newRow("two hits") << 2 << "chat" << qreal(108);
+        QTest::newRow("seven hits") << 7 << "chat" << qreal(324);
+        QTest::newRow("none") << 2 << "zzz" << qreal(0);
+    }
+    void listHeight()
+    {
+        QFETCH(int, chats);
+        QFETCH(QString, query);
+        QFETCH(qreal, height);
+        Session s;
+        load(s, many(chats));
+        QuickSearchModel m;
+        m.setSession(&s);
+        m.setQuery(query);
+        QCOMPARE(m.listHeight(), height);
+    }
+
+    // The hits follow a refreshed document without a reset.
+    void refreshDiffs()
+    {
+        Session s;
+        load(s, space());
+        QuickSearchModel m;
+        m.setSession(&s);
+        QSignalSpy resets(m.hits(), &QAbstractItemModel::modelReset);
+        QJsonObject doc = space();
+        QJsonArray threads = doc.value("threads").toArray();
+        threads.removeAt(1);
+        doc.insert("threads", threads);
+        load(s, doc);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(m.count(), 8);
+        QCOMPARE(m.hits()->indexOf("b"), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuickSearch)
+#include "tst_quicksearch.moc"

@@ -1,0 +1,349 @@
+#include "fixture.h"
+#include "shell/sidebarmodel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace fixture;
+
+namespace {
+
+QStringList keys(const ItemListModel *model)
+{
+    return model ? model->keys() : QStringList{"<null>"};
+}
+
+QVariantMap entry(const QVariantList &list, const QString &key)
+{
+    for (const QVariant &v : list) {
+        if (v.toMap().value("key") == key)
+            return v.toMap();
+    }
+    return {};
+}
+
+Item block(const SidebarModel &m, const QString &id)
+{
+    return m.blocks()->get(m.blocks()->indexOf(id));
+}
+
+QJsonObject withList(QJsonObject doc, const char *key, const QJsonArray &list)
+{
+    doc.insert(key, list);
+    return doc;
+}
+
+} // namespace
+
+class TestSidebarModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName("LumvarkTest");
+        QCoreApplication::setApplicationName("tst_sidebarmodel");
+    }
+
+    void recentGroups_data()
+    {
+        QTest::addColumn<QJsonObject>("doc");
+        QTest::addColumn<QJsonObject>("prefs");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("noChats");
+
+        QTest::newRow("two pinned, four others")
+            << space() << json(R"({"recent":true,"pins":["d","b"]})")
+            << QStringList{"h/pinned", "t/b", "t/d", "h/recent", "t/a", "t/c", "t/e", "t/f"} << false;
+        QTest::newRow("no pins: no pinned heading")
+            << space() << json(R"({"recent":true})")
+            << QStringList{"h/recent", "t/a", "t/b", "t/c", "t/d", "t/e", "t/f"} << false;
+        QTest::newRow("a pin of no chat changes nothing")
+            << space() << json(R"({"recent":true,"pins":["zz"]})")
+            << QStringList{"h/recent", "t/a", "t/b", "t/c", "t/d", "t/e", "t/f"} << false;
+        QTest::newRow("all pinned: no recent heading")
+            << withList(space(), "threads", QJsonArray{json(R"({"id":"a","p":"p1"})")})
+            << json(R"({"recent":true,"pins":["a"]})") << QStringList{"h/pinned", "t/a"} << false;
+        QTest::newRow("saved order")
+            << space() << json(R"({"recent":true,"recentOrder":["f","c"]})")
+            << QStringList{"h/recent", "t/f", "t/c", "t/a", "t/b", "t/d", "t/e"} << false;
+        QTest::newRow("no chats at all")
+            << withList(space(), "threads", {}) << json(R"({"recent":true})") << QStringList{} << true;
+    }
+    void recentGroups()
+    {
+        QFETCH(QJsonObject, doc);
+        QFETCH(QJsonObject, prefs);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, noChats);
+        Session s;
+        load(s, doc, prefs);
+        SidebarModel m;
+        m.setSession(&s);
+        QVERIFY(m.recent());
+        QCOMPARE(keys(m.rows()), expected);
+        QCOMPARE(m.noChats(), noChats);
+    }
+
+    void headingsFollowLanguage()
+    {
+        Session s;
+        s.setLang("zh");
+        load(s, space(), json(R"({"recent":true,"pins":["a"]})"));
+        SidebarModel m;
+        m.setSession(&s);
+        QCOMPARE(m.rows()->get(0)["title"], QStringLiteral("已置顶"));
+        QCOMPARE(m.rows()->get(2)["title"], QStringLiteral("最近"));
+        QCOMPARE(m.noChatsText(), QStringLiteral("暂无会话"));
+        s.setLang("en");
+        QCOMPARE(m.rows()->get(0)["title"], QStringLiteral("Pinned"));
+        QCOMPARE(m.noChatsText(), QStringLiteral("No conversations"));
+    }
+
+    void foldToggle_data()
+    {
+        QTest::addColumn<QStringList>("folded");
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("fold goes first") << QStringList{"a", "b"} << "c" << QStringList{"c", "a", "b"};
+        QTest::newRow("fold into empty") << QStringList{} << "c" << QStringList{"c"};
+        QTest::newRow("unfold keeps the rest") << QStringList{"a", "c", "b"} << "c" << QStringList{"a", "b"};
+        QTest::newRow("unfold removes every copy") << QStringList{"c", "a", "c", "b"} << "c" << QStringList{"a", "b"};
+    }
+    void foldToggle()
+    {
+        QFETCH(QStringList, folded);
+        QFETCH(QString, project);
+        QFETCH(QStringList, expected);
+        QCOMPARE(SidebarModel::toggledFold(folded, project), expected);
+    }
+
+    void blocks()
+    {
+        Session s;
+        QJsonObject doc = space();
+        QJsonArray projects = doc.value("projects").toArray();
+        projects.append(json(R"({"id":"p4","name":"Empty","d":"gone"})"));
+        doc.insert("projects", projects);
+        load(s, doc, json(R"({"folded":["p2","x9"],"projectOrder":["p2"],"pins":["c"]})"));
+        SidebarModel m;
+        m.setSession(&s);
+        QVERIFY(!m.recent());
+        QCOMPARE(keys(m.blocks()), (QStringList{"p2", "p1", "t1", "p4"}));
+
+        const Item blog = block(m, "p1");
+        QCOMPARE(blog["chevron"], QStringLiteral("chevron.down"));
+        QCOMPARE(blog["count"], QStringLiteral("4"));
+        QVERIFY(blog.yes("expanded"));
+        QCOMPARE(blog["tooltip"], QStringLiteral("Desk · Blog"));
+        QCOMPARE(blog["plusIcon"], QStringLiteral("plus"));
+        QCOMPARE(blog["plusTip"], QStringLiteral("New chat"));
+        // Its chats in the saved thread order, the pinned one first.
+        QCOMPARE(keys(m.chatsOf("p1")), (QStringList{"c", "a", "b", "d"}));
+
+        // Folded: right chevron, the count stays, the chats hide.
+        const Item shop = block(m, "p2");
+        QCOMPARE(shop["chevron"], QStringLiteral("chevron.right"));
+        QCOMPARE(shop["count"], QStringLiteral("1"));
+        QVERIFY(!shop.yes("expanded"));
+
+        const Item scratch = block(m, "t1");
+        QCOMPARE(scratch["plusIcon"], QStringLiteral("folder.badge.plus"));
+        QCOMPARE(scratch["plusTip"], QStringLiteral("Create project"));
+
+        // No chats: right chevron, no count; its device is missing from the document.
+        const Item empty = block(m, "p4");
+        QCOMPARE(empty["chevron"], QStringLiteral("chevron.right"));
+        QCOMPARE(empty["count"], QString());
+        QCOMPARE(empty["tooltip"], QStringLiteral(" · Empty"));
+        QCOMPARE(keys(m.chatsOf("p4")), QStringList());
+        QCOMPARE(m.chatsOf("nope"), nullptr);
+    }
+
+    void activate()
+    {
+        Session s;
+        QJsonObject doc = space();
+        doc.insert("projects", QJsonArray{doc.value("projects").toArray().at(0),
+                                          doc.value("projects").toArray().at(1),
+                                          json(R"({"id":"p4","name":"Empty","d":"desk"})")});
+        load(s, doc, json(R"({"folded":["a","b"]})"));
+        SidebarModel m;
+        m.setSession(&s);
+
+        // With chats: folds (first in the list), then unfolds.
+        m.activate("p1");
+        QCOMPARE(s.prefs().labels("folded"), (QStringList{"p1", "a", "b"}));
+        QCOMPARE(block(m, "p1")["chevron"], QStringLiteral("chevron.right"));
+        m.activate("p1");
+        QCOMPARE(s.prefs().labels("folded"), (QStringList{"a", "b"}));
+        QCOMPARE(s.screen(), QStringLiteral("library"));
+
+        // Without chats: a new chat in it, the fold list untouched.
+        m.activate("p4");
+        QCOMPARE(s.prefs().labels("folded"), (QStringList{"a", "b"}));
+        QCOMPARE(s.screen(), QStringLiteral("chat"));
+        QCOMPARE(s.project(), QStringLiteral("p4"));
+        QCOMPARE(s.thread(), QString());
+    }
+
+    void plusButtons()
+    {
+        Session s;
+        load(s, space());
+        SidebarModel m;
+        m.setSession(&s);
+        m.plus("t1");
+        QCOMPARE(s.sheet(), QStringLiteral("promote:t1"));
+        QCOMPARE(s.screen(), QStringLiteral("library"));
+        s.setSheet(QString());
+        m.plus("p2");
+        QCOMPARE(s.screen(), QStringLiteral("chat"));
+        QCOMPARE(s.project(), QStringLiteral("p2"));
+        QCOMPARE(s.thread(), QString());
+    }
+
+    void emptyTree_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("owner") << true << "en" << "Add a project" << "bind" << "library";
+        QTest::newRow("owner zh") << true << "zh" << "接入项目" << "bind" << "library";
+        QTest::newRow("member") << false << "en" << "Request access" << "" << "team";
+        QTest::newRow("member zh") << false << "zh" << "申请访问" << "" << "team";
+    }
+    void emptyTree()
+    {
+        QFETCH(bool, owner);
+        QFETCH(QString, lang);
+        QFETCH(QString, title);
+        QFETCH(QString, sheet);
+        QFETCH(QString, screen);
+        Session s;
+        s.setLang(lang);
+        QJsonObject doc = withList(space(), "projects", {});
+        doc.insert("owner", owner);
+        load(s, doc);
+        SidebarModel m;
+        m.setSession(&s);
+        QVERIFY(m.noProjects());
+        QCOMPARE(m.blocks()->count(), 0);
+        QCOMPARE(m.addTitle(), title);
+        m.addProject();
+        QCOMPARE(s.sheet(), sheet);
+        QCOMPARE(s.screen(), screen);
+    }
+
+    void footer_data()
+    {
+        QTest::addColumn<QJsonArray>("requests");
+        QTest::addColumn<QJsonArray>("alerts");
+        QTest::addColumn<bool>("badge");
+        QTest::newRow("none") << QJsonArray() << QJsonArray() << false;
+        QTest::newRow("a request") << QJsonArray{json(R"({"id":"r1"})")} << QJsonArray() << true;
+        QTest::newRow("an alert") << QJsonArray() << QJsonArray{json(R"({"id":"x"})")} << true;
+    }
+    void footer()
+    {
+        QFETCH(QJsonArray, requests);
+        QFETCH(QJsonArray, alerts);
+        QFETCH(bool, badge);
+        Session s;
+        load(s, withList(withList(space(), "requests", requests), "alerts", alerts));
+        s.show("team");
+        SidebarModel m;
+        m.setSession(&s);
+        const QVariantList footer = m.footer();
+        QCOMPARE(footer.size(), 3);
+        QCOMPARE(entry(footer, "team").value("badge").toBool(), badge);
+        QVERIFY(entry(footer, "team").value("selected").toBool());
+        QVERIFY(!entry(footer, "usage").value("badge").toBool());
+        QVERIFY(!entry(footer, "devices").value("badge").toBool());
+        QCOMPARE(entry(footer, "devices").value("tip").toString(), QStringLiteral("Devices · 2"));
+        QCOMPARE(entry(footer, "usage").value("tip").toString(), QStringLiteral("Usage"));
+        QCOMPARE(m.screens().size(), 2);
+        QCOMPARE(m.screens().at(0).toMap().value("key").toString(), QStringLiteral("library"));
+    }
+
+    void devicesTipInChinese()
+    {
+        Session s;
+        s.setLang("zh");
+        load(s, withList(space(), "devices", {}));
+        SidebarModel m;
+        m.setSession(&s);
+        QCOMPARE(entry(m.footer(), "devices").value("tip").toString(), QStringLiteral("设备 · 0"));
+    }
+
+    void accountAndSpaces()
+    {
+        Session s;
+        load(s, space());
+        SidebarModel m;
+        m.setSession(&s);
+        QCOMPARE(m.handle(), QStringLiteral("builder"));
+        QCOMPARE(m.avatar(), QStringLiteral("B"));
+        QCOMPARE(m.email(), QStringLiteral("builder@example.com"));
+        QVERIFY(!m.accountSelected());
+        s.show("account");
+        QVERIFY(m.accountSelected());
+
+        const QVariantList spaces = m.spaces();
+        QCOMPARE(spaces.size(), 2);
+        QCOMPARE(spaces[0].toMap().value("title").toString(), QStringLiteral("Personal"));
+        QVERIFY(!spaces[0].toMap().value("current").toBool());
+        QCOMPARE(spaces[1].toMap().value("title").toString(), QStringLiteral("Studio"));
+        QVERIFY(spaces[1].toMap().value("current").toBool());
+    }
+
+    // Qt delivers the next row's enter before the previous row's leave.
+    void hoverHandOver()
+    {
+        SidebarModel m;
+        m.hover("a", true);
+        m.hover("b", true);
+        m.hover("a", false);
+        QCOMPARE(m.hoveredRow(), QStringLiteral("b"));
+        m.hover("b", false);
+        QCOMPARE(m.hoveredRow(), QString());
+    }
+
+    // A poll that brings a changed document moves and updates rows but never resets the
+    // models, and keeps the rows that stay.
+    void refreshKeepsRows()
+    {
+        Session s;
+        load(s, space(), json(R"({"recent":true})"));
+        SidebarModel m;
+        m.setSession(&s);
+        ItemListModel *p1 = m.chatsOf("p1");
+        QSignalSpy resets(m.rows(), &QAbstractItemModel::modelReset);
+        QSignalSpy removed(m.rows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy blockResets(m.blocks(), &QAbstractItemModel::modelReset);
+        QSignalSpy chatResets(p1, &QAbstractItemModel::modelReset);
+
+        QJsonObject doc = space();
+        QJsonArray threads = doc.value("threads").toArray();
+        QJsonObject first = threads.at(0).toObject();
+        first.insert("title", "Alpha 2");
+        threads.replace(0, first);
+        threads.append(json(R"({"id":"g","p":"p1","title":"Golf"})"));
+        doc.insert("threads", threads);
+        load(s, doc, json(R"({"recent":true})"));
+
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(blockResets.count(), 0);
+        QCOMPARE(chatResets.count(), 0);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(m.chatsOf("p1"), p1);
+        QCOMPARE(keys(p1), (QStringList{"a", "b", "c", "d", "g"}));
+        QCOMPARE(m.rows()->get(1).obj("chat")["title"], QStringLiteral("Alpha 2"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSidebarModel)
+#include "tst_sidebarmodel.moc"
