@@ -11,6 +11,7 @@ namespace devrelay {
 namespace {
 const char kJson[] = "application/json";
 const std::string kApi = "/api/";
+constexpr size_t kWorkers = 32;
 
 std::string errorBody(const char *key)
 {
@@ -39,6 +40,9 @@ HttpServer::HttpServer(Routes &routes)
     : routes_(routes), server_(std::make_unique<httplib::Server>())
 {
     httplib::Server &server = *server_;
+    // Each kept-alive connection holds a worker while idle; the client alone opens up to six,
+    // and "info" must never wait behind them.
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // Larger bodies are read off and answered 413 by the library, before any handler.
     server.set_payload_max_length(size_t(kMaxBody));
 
