@@ -47,6 +47,7 @@ Session::Session(QObject *parent)
 
 Session::~Session()
 {
+    shutdownClient();
     if (g_instance == this)
         g_instance = nullptr;
 }

@@ -68,6 +68,9 @@ class Session : public QObject
     Q_PROPERTY(QVariantList creatableDevices READ qmlCreatableDevices NOTIFY derivedChanged)
     Q_PROPERTY(ChatDraft *composer READ composer NOTIFY derivedChanged)
     Q_PROPERTY(QUrl serviceURL READ serviceURL CONSTANT)
+    // Shell values: the e-mail address up to its first "@"; the five fixed screen entries.
+    Q_PROPERTY(QString handle READ handle NOTIFY derivedChanged)
+    Q_PROPERTY(QVariantList sections READ qmlSections NOTIFY derivedChanged)
 
 public:
     explicit Session(QObject *parent = nullptr);
@@ -136,6 +139,9 @@ public:
     Items creatableDevices() const;
     ChatDraft *composer();
     QUrl serviceURL() const { return m_serviceURL; }
+    QString handle() const;
+    struct Section { QString key, symbol, title; };
+    QList<Section> sections() const;
 
     // Text helpers.
     Q_INVOKABLE QString l(const QString &zh, const QString &en) const;
@@ -154,7 +160,8 @@ public:
     bool scanRunning() const { return m_scanTask != nullptr; }
 
     // Service client.
-    QCoro::Task<Item> api(QString path, QJsonObject body = {});
+    // `stop` aborts the request in flight; the task then throws Cancelled.
+    QCoro::Task<Item> api(QString path, QJsonObject body = {}, std::stop_token stop = {});
     void saveCookie(const QString &value);
     Q_INVOKABLE void flash(const QString &text);
     void problem(std::exception_ptr error);
@@ -167,7 +174,10 @@ public:
     // State synchronisation.
     QCoro::Task<> begin();
     Q_INVOKABLE void retry();                    // begin() from the sign-in screen
-    QCoro::Task<> refresh();
+    QCoro::Task<> refresh(std::stop_token stop = {});
+    // Applies one "state" answer under the refresh guards; true when a full document was
+    // applied. refresh() uses it; public so a benchmark can apply documents without a network.
+    bool applyAnswer(const Item &answer, qint64 sentEpoch, const QString &sentThread);
     QCoro::Task<> poll(std::stop_token stop);
     Q_INVOKABLE void logout();
     void clear();
@@ -191,6 +201,11 @@ public:
     QNetworkAccessManager *network() const { return m_network; }
 
     static QUrl originFrom(const QByteArray &environmentValue);
+    // The keychain item's service name; its account is the origin.
+    static QString keychainService();
+    // Tests only: use the keychain for the loopback origin too (set before constructing).
+    static void setKeychainOnLoopback(bool on);
+    bool usesKeychain() const;
 
 signals:
     void stateChanged();
@@ -214,6 +229,7 @@ signals:
 
 private:
     void initClient();
+    void shutdownClient(); // from the destructor: ends every request in flight
     QString draftKey() const;
     void dropDrafts(const std::function<bool(const QString &key)> &keep);
     QCoro::Task<> runScan(std::stop_token stop);
@@ -254,10 +270,13 @@ private:
     QUrl m_serviceURL;
     KeychainQueue *m_keychain = nullptr;
     bool m_cookieLoaded = false;
+    bool m_cookieChanged = false; // saveCookie ran: a late keychain read must not win
+    bool m_closing = false;       // the destructor runs: resumed tasks stop at once
 
     QVariantList qmlProjects() const { return toVariantList(projects()); }
     QVariantList qmlDevices() const { return toVariantList(devices()); }
     QVariantList qmlChats() const { return toVariantList(chats()); }
     QVariantList qmlMessages() const { return toVariantList(messages()); }
     QVariantList qmlCreatableDevices() const { return toVariantList(creatableDevices()); }
+    QVariantList qmlSections() const;
 };
