@@ -4,11 +4,13 @@
 function(lv_module)
   cmake_parse_arguments(M "" "NAME;URI" "SOURCES;QML;RESOURCES;LIBS" ${ARGN})
   set(target lumvark_${M_NAME})
+  string(REPLACE "." "/" M_URI_PATH ${M_URI})
   qt_add_library(${target} STATIC)
   qt_add_qml_module(${target}
     URI ${M_URI}
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
+    OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${M_URI_PATH}
     SOURCES ${M_SOURCES}
     QML_FILES ${M_QML}
     RESOURCES ${M_RESOURCES}
