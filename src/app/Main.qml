@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lumvark.Core
+import Lumvark.App
 
 // The window "main".
 ApplicationWindow {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lumvark.Core
+import Lumvark.App
 import Lumvark.Design
 import Lumvark.Signin
 import Lumvark.Shell
@@ -11,7 +12,6 @@ Item {
     property bool windowActive: false
     readonly property bool dark: Appearance.isDark(Session.theme)
 
-    palette.accent: Session.accent
     palette.highlight: Session.accent
     palette.window: dark ? "#0E0E12" : "#F7F7FA"
     palette.windowText: dark ? "#FFFFFF" : "#000000"

@@ -37,14 +37,8 @@ private slots:
         QVERIFY(!app.session()->ready());
         QVERIFY(splash->isVisible());
         QCOMPARE(splash->opacity(), 1.0);
-        const QString shot = [&] {
-            QTest::qWaitForWindowExposed(window);
-            const QImage image = window->grabWindow();
-            const QString path = shotsDir() + "/window-splash.png";
-            image.save(path);
-            return path;
-        }();
-        QVERIFY(QFile::exists(shot));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->grabWindow().save(shotsDir() + "/window-splash.png"));
 
         // The handshake fails (nothing listens), ready turns true and the splash fades out.
         QTRY_VERIFY_WITH_TIMEOUT(app.session()->ready(), 6000);
