@@ -1,0 +1,623 @@
+// State synchronisation against a scripted HTTP server: the handshake, the refresh guards,
+// the order in which a document is applied, polling and signing out.
+#include "core/session.h"
+#include "scriptedserver.h"
+#include "taskwait.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+using Response = ScriptedServer::Response;
+Q_DECLARE_METATYPE(ScriptedServer::Response)
+
+namespace {
+
+QJsonObject chat(const QString &id, const QString &status, const QString &title = QString(), const QString &project = "p1")
+{
+    return {{"id", id}, {"status", status}, {"title", title}, {"p", project}};
+}
+
+// A state document of space `space` for user u1, with projects p1 and p2 on an online Mac.
+QJsonObject doc(const QString &space, const QJsonArray &threads = {}, const QJsonObject &prefs = {},
+                const QString &t = QString(), const QStringList &projects = {"p1", "p2"})
+{
+    QJsonArray projectList;
+    for (const QString &p : projects)
+        projectList.append(QJsonObject{{"id", p}, {"d", "d1"}});
+    return {
+        {"s", space},
+        {"t", t},
+        {"revision", QStringLiteral("r-%1-%2").arg(space).arg(QDateTime::currentMSecsSinceEpoch())},
+        {"user", QJsonObject{{"id", "u1"}, {"email", "ann@example.com"}, {"prefs", prefs}}},
+        {"spaces", QJsonArray{QJsonObject{{"id", "sp1"}, {"personal", true}}, QJsonObject{{"id", "sp2"}, {"name", "Team"}}}},
+        {"devices", QJsonArray{QJsonObject{{"id", "d1"}, {"online", true}, {"canCreate", true}}}},
+        {"projects", projectList},
+        {"threads", threads},
+        {"messages", QJsonArray{}},
+    };
+}
+
+QByteArray bytes(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+Response answer(const QJsonObject &object, int delayMs = 0)
+{
+    Response r = ScriptedServer::json(200, bytes(object));
+    r.delayMs = delayMs;
+    return r;
+}
+
+QString repeat(const QString &piece, int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+} // namespace
+
+class TestSync : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedServer> server;
+
+    std::unique_ptr<Session> session()
+    {
+        qputenv("LUMVARK_ORIGIN", server->origin().toUtf8());
+        auto s = std::make_unique<Session>();
+        s->setLang("en");
+        return s;
+    }
+
+    void signIn(Session &s)
+    {
+        server->answer("login", ScriptedServer::json(200, "{}", {{"Set-Cookie", "lv=tok; Path=/"}}));
+        const auto out = waitTask(s.api("login"));
+        QVERIFY2(out.done && !out.error, qPrintable(errorName(out.error)));
+    }
+
+    // A session signed in as u1 that has applied `first`.
+    std::unique_ptr<Session> signedIn(const QJsonObject &first)
+    {
+        auto s = session();
+        signIn(*s);
+        server->answer("state", answer(first));
+        const auto out = waitDone(s->refresh());
+        if (!out.done || out.error)
+            qWarning("first refresh failed: %s", qPrintable(errorName(out.error)));
+        return s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName("LumvarkTest");
+        QCoreApplication::setApplicationName("tst_sync");
+        QSettings().clear();
+    }
+
+    void init()
+    {
+        server = std::make_unique<ScriptedServer>();
+        QVERIFY(server->listen());
+    }
+
+    void cleanup() { server.reset(); }
+
+    // Handshake -------------------------------------------------------------------------
+
+    void beginWithoutCookie()
+    {
+        auto s = session();
+        server->answer("info", ScriptedServer::json(200, R"({"otp":true,"codeLogin":true})"));
+        QSignalSpy ready(s.get(), &Session::readyChanged);
+        QVERIFY(waitDone(s->begin()).done);
+        QVERIFY(s->ready());
+        QVERIFY(s->otp());
+        QVERIFY(s->codeLogin());
+        QVERIFY(!s->offline());
+        QCOMPARE(server->count("state"), 0);
+        QCOMPARE(ready.size(), 1);
+    }
+
+    void beginWithCookie()
+    {
+        auto s = session();
+        signIn(*s);
+        server->answer("info", ScriptedServer::json(200, R"({"otp":false,"codeLogin":true})"));
+        server->answer("state", answer(doc("sp1")));
+        bool signedInWhenReady = false;
+        connect(s.get(), &Session::readyChanged, this, [&] { signedInWhenReady = s->signedIn(); });
+        QVERIFY(waitDone(s->begin()).done);
+        QVERIFY(s->ready());
+        QVERIFY(signedInWhenReady); // the splash goes only after the document is applied
+        QCOMPARE(s->space(), QStringLiteral("sp1"));
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[1].path, QStringLiteral("info"));
+        QCOMPARE(requests[2].path, QStringLiteral("state"));
+        QCOMPARE(requests[2].json(), QJsonObject({{"s", ""}, {"t", ""}, {"conditional", true}, {"revision", ""}}));
+    }
+
+    void beginWithRejectedCookie()
+    {
+        auto s = session();
+        signIn(*s);
+        server->answer("info", ScriptedServer::json(200, "{}"));
+        server->answer("state", ScriptedServer::json(401, R"({"error":"auth"})"));
+        QVERIFY(waitDone(s->begin()).done);
+        QVERIFY(s->ready());
+        QVERIFY(!s->hasToken());
+        QVERIFY(!s->offline());
+        QVERIFY(!s->signedIn());
+        QCOMPARE(s->notice(), QString()); // no notice from the handshake
+    }
+
+    void beginUnreachable()
+    {
+        const QString origin = server->origin();
+        server.reset(); // nothing listens there now
+        qputenv("LUMVARK_ORIGIN", origin.toUtf8());
+        Session s;
+        s.setOtp(true);
+        QVERIFY(waitDone(s.begin()).done);
+        QVERIFY(s.ready());
+        QVERIFY(s.offline());
+        QVERIFY(s.otp()); // kept when "info" failed
+        server = std::make_unique<ScriptedServer>();
+        QVERIFY(server->listen());
+    }
+
+    void beginFailedRefreshMarksOffline()
+    {
+        auto s = session();
+        signIn(*s);
+        server->answer("info", ScriptedServer::json(200, "{}"));
+        server->answer("state", ScriptedServer::json(500, "{}"));
+        QVERIFY(waitDone(s->begin()).done);
+        QVERIFY(s->ready());
+        QVERIFY(s->offline());
+        QVERIFY(s->hasToken());
+    }
+
+    // Refresh guards --------------------------------------------------------------------
+
+    void refreshBody()
+    {
+        auto s = signedIn(doc("sp1", {chat("c1", "done")}));
+        const QString revision = s->state()["revision"];
+        s->setThread("c1");
+        server->answer("state", answer(QJsonObject{{"unchanged", true}}));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QCOMPARE(server->requests("state").last().json(),
+                 QJsonObject({{"s", "sp1"}, {"t", "c1"}, {"conditional", true}, {"revision", revision}}));
+    }
+
+    void overlappingRefreshesDropTheStaleAnswer()
+    {
+        auto s = signedIn(doc("sp1"));
+        QJsonObject older = doc("sp1");
+        older["revision"] = "older";
+        QJsonObject newer = doc("sp1");
+        newer["revision"] = "newer";
+        server->answer("state", answer(older, 400));
+        server->answer("state", answer(newer, 0));
+        QCoro::Task<> first = s->refresh();
+        QTRY_COMPARE(server->count("state"), 2); // the first request is on its way
+        const auto second = waitDone(s->refresh());
+        QVERIFY(second.done && !second.error);
+        QCOMPARE(s->state()["revision"], QStringLiteral("newer"));
+        QVERIFY(waitDone(std::move(first)).done);
+        QCOMPARE(s->state()["revision"], QStringLiteral("newer"));
+    }
+
+    void answerDroppedAfterNavigation_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("open chat changed") << 0;
+        QTest::newRow("show") << 1;
+        QTest::newRow("open") << 2;
+        QTest::newRow("sign-out") << 3;
+    }
+    void answerDroppedAfterNavigation()
+    {
+        QFETCH(int, step);
+        auto s = signedIn(doc("sp1", {chat("c1", "done"), chat("c2", "done")}));
+        QJsonObject late = doc("sp1", {chat("c1", "done"), chat("c2", "done")});
+        late["revision"] = "late";
+        server->answer("state", answer(late, 300));
+        server->fallback("state", [](const auto &) { return ScriptedServer::json(200, R"({"unchanged":true})"); });
+        QCoro::Task<> refresh = s->refresh();
+        QTRY_VERIFY(server->count("state") >= 2);
+        switch (step) {
+        case 0: s->setThread("c2"); break; // the chat changed without a navigation step
+        case 1: s->show("projects"); break;
+        case 2: s->open("p1", "c2"); break;
+        case 3: s->saveCookie(QString()); s->bumpEpoch(); break;
+        }
+        const auto out = waitDone(std::move(refresh));
+        QVERIFY(out.done);
+        QVERIFY(s->state()["revision"] != QStringLiteral("late"));
+    }
+
+    void unchangedOnlyClearsOffline()
+    {
+        auto s = signedIn(doc("sp1"));
+        const QString revision = s->state()["revision"];
+        s->setOffline(true);
+        server->answer("state", answer(QJsonObject{{"unchanged", true}, {"s", "other"}}));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QVERIFY(!s->offline());
+        QCOMPARE(s->state()["revision"], revision);
+        QCOMPARE(s->space(), QStringLiteral("sp1"));
+
+        // While online, an "unchanged" answer changes nothing at all.
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        const QMetaObject *meta = s->metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal)
+                spies.push_back(std::make_unique<QSignalSpy>(s.get(), method));
+        }
+        QVERIFY(spies.size() > 15);
+        server->answer("state", answer(QJsonObject{{"unchanged", true}}));
+        QVERIFY(!waitDone(s->refresh()).error);
+        for (const auto &spy : spies)
+            QCOMPARE(spy->size(), 0);
+    }
+
+    void failedRefreshThrowsBeforeApplying()
+    {
+        auto s = signedIn(doc("sp1"));
+        const QString revision = s->state()["revision"];
+        server->answer("state", ScriptedServer::json(200, "[]"));
+        QCOMPARE(errorName(waitDone(s->refresh()).error), QStringLiteral("fault:network"));
+        QCOMPARE(s->state()["revision"], revision);
+        QVERIFY(!s->offline()); // only the poll loop marks the session offline
+    }
+
+    // Applying a full answer ------------------------------------------------------------
+
+    void navigationReset_data()
+    {
+        QTest::addColumn<QString>("answerSpace");
+        QTest::addColumn<QString>("answerThread");
+        QTest::addColumn<QStringList>("answerProjects");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("same space, chat and project") << "sp1" << "c1" << QStringList{"p1", "p2"} << false;
+        QTest::newRow("other space") << "sp2" << "c1" << QStringList{"p1", "p2"} << true;
+        QTest::newRow("other chat") << "sp1" << "" << QStringList{"p1", "p2"} << true;
+        QTest::newRow("project gone") << "sp1" << "c1" << QStringList{"p2"} << true;
+    }
+    void navigationReset()
+    {
+        QFETCH(QString, answerSpace);
+        QFETCH(QString, answerThread);
+        QFETCH(QStringList, answerProjects);
+        QFETCH(bool, reset);
+        auto s = signedIn(doc("sp1", {chat("c1", "done")}, {}, "", {"p1", "p2"}));
+        server->answer("state", answer(doc("sp1", {chat("c1", "done")}, {}, "c1")));
+        s->open("p1", "c1");
+        QTRY_COMPARE(server->count("state"), 2);
+        QTRY_COMPARE(s->state()["t"], QStringLiteral("c1"));
+        s->setSheet("rename");
+        server->answer("state", answer(doc(answerSpace, {chat("c1", "done")}, {}, answerThread, answerProjects)));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QCOMPARE(s->space(), answerSpace);
+        if (reset) {
+            QCOMPARE(s->screen(), QStringLiteral("library"));
+            QCOMPARE(s->thread(), QString());
+            QCOMPARE(s->sheet(), QString());
+            QCOMPARE(s->project(), answerProjects.first()); // the home project
+        } else {
+            QCOMPARE(s->screen(), QStringLiteral("chat"));
+            QCOMPARE(s->thread(), QStringLiteral("c1"));
+            QCOMPARE(s->project(), QStringLiteral("p1"));
+            QCOMPARE(s->sheet(), QStringLiteral("rename"));
+        }
+    }
+
+    void noResetWhenNobodyWasSignedIn()
+    {
+        auto s = session();
+        signIn(*s);
+        s->setSheet("join");
+        s->setScreen("account");
+        server->answer("state", answer(doc("sp2")));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QCOMPARE(s->sheet(), QStringLiteral("join"));
+        QCOMPARE(s->screen(), QStringLiteral("account"));
+        QCOMPARE(s->space(), QStringLiteral("sp2"));
+    }
+
+    void replyNotice_data()
+    {
+        QTest::addColumn<QJsonArray>("before");
+        QTest::addColumn<QJsonArray>("after");
+        QTest::addColumn<bool>("alerts");
+        QTest::addColumn<QString>("answerSpace");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("notice");
+        const QString longTitle = "The build fails on the second run of the linker";
+        QTest::newRow("queued to done") << QJsonArray{chat("c1", "queued", "Fix the build")}
+                                        << QJsonArray{chat("c1", "done", "Fix the build")} << true << "sp1" << "en"
+                                        << "Reply ready · Fix the build";
+        QTest::newRow("running to done, Chinese") << QJsonArray{chat("c1", "running", "修复构建")}
+                                                  << QJsonArray{chat("c1", "done", "修复构建")} << true << "sp1" << "zh"
+                                                  << "回复已完成 · 修复构建";
+        QTest::newRow("title cut to 32") << QJsonArray{chat("c1", "running", longTitle)}
+                                         << QJsonArray{chat("c1", "done", longTitle)} << true << "sp1" << "en"
+                                         << "Reply ready · " + longTitle.left(32);
+        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        QTest::newRow("32 emoji clusters") << QJsonArray{chat("c1", "running", repeat(family, 40))}
+                                           << QJsonArray{chat("c1", "done", repeat(family, 40))} << true << "sp1" << "en"
+                                           << "Reply ready · " + repeat(family, 32);
+        const QString accented = QString::fromUtf8("e\xCC\x81");
+        QTest::newRow("32 combining clusters") << QJsonArray{chat("c1", "running", repeat(accented, 33))}
+                                               << QJsonArray{chat("c1", "done", repeat(accented, 33))} << true << "sp1"
+                                               << "en" << "Reply ready · " + repeat(accented, 32);
+        QTest::newRow("empty title") << QJsonArray{chat("c1", "running", "")} << QJsonArray{chat("c1", "done", "")}
+                                     << true << "sp1" << "en" << "Reply ready · ";
+        QTest::newRow("first of the answer's order")
+            << QJsonArray{chat("c1", "running", "one"), chat("c2", "queued", "two")}
+            << QJsonArray{chat("c2", "done", "two"), chat("c1", "done", "one")} << true << "sp1" << "en"
+            << "Reply ready · two";
+        QTest::newRow("alerts off") << QJsonArray{chat("c1", "running", "x")} << QJsonArray{chat("c1", "done", "x")}
+                                    << false << "sp1" << "en" << "";
+        QTest::newRow("other space") << QJsonArray{chat("c1", "running", "x")} << QJsonArray{chat("c1", "done", "x")}
+                                     << true << "sp2" << "en" << "";
+        QTest::newRow("still running") << QJsonArray{chat("c1", "running", "x")}
+                                       << QJsonArray{chat("c1", "running", "x")} << true << "sp1" << "en" << "";
+        QTest::newRow("idle to done") << QJsonArray{chat("c1", "failed", "x")} << QJsonArray{chat("c1", "done", "x")}
+                                      << true << "sp1" << "en" << "";
+        QTest::newRow("running to failed") << QJsonArray{chat("c1", "running", "x")}
+                                           << QJsonArray{chat("c1", "failed", "x")} << true << "sp1" << "en" << "";
+    }
+    void replyNotice()
+    {
+        QFETCH(QJsonArray, before);
+        QFETCH(QJsonArray, after);
+        QFETCH(bool, alerts);
+        QFETCH(QString, answerSpace);
+        QFETCH(QString, lang);
+        QFETCH(QString, notice);
+        const QJsonObject prefs{{"alerts", alerts}, {"lang", lang}};
+        auto s = signedIn(doc("sp1", before, prefs));
+        QCOMPARE(s->lang(), lang);
+        QCOMPARE(s->notice(), QString());
+        QSignalSpy spy(s.get(), &Session::noticeChanged);
+        server->answer("state", answer(doc(answerSpace, after, prefs)));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QCOMPARE(s->notice(), notice);
+        QCOMPARE(spy.size(), notice.isEmpty() ? 0 : 1);
+    }
+
+    void noReplyNoticeOnTheFirstDocument()
+    {
+        auto s = session();
+        signIn(*s);
+        s->setState(Item(QJsonObject{{"threads", QJsonArray{chat("c1", "running", "x")}}})); // no user
+        server->answer("state", answer(doc("", {chat("c1", "done", "x")}, {{"alerts", true}})));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QCOMPARE(s->notice(), QString());
+    }
+
+    void drafts_data()
+    {
+        QTest::addColumn<QString>("answerSpace");
+        QTest::addColumn<QStringList>("answerProjects");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("all kept") << "sp1" << QStringList{"p1", "p2"} << QStringList{"p/p1", "p/p2", "t/c1"};
+        QTest::newRow("project gone") << "sp1" << QStringList{"p1"} << QStringList{"p/p1", "t/c1"};
+        QTest::newRow("other space") << "sp2" << QStringList{"p1", "p2"} << QStringList{};
+    }
+    void drafts()
+    {
+        QFETCH(QString, answerSpace);
+        QFETCH(QStringList, answerProjects);
+        QFETCH(QStringList, kept);
+        auto s = signedIn(doc("sp1", {chat("c1", "done"), chat("c9", "done")}));
+        // Drafts under p/p1, p/p2, t/c1, t/c9 and "p/" (nothing open).
+        for (const char *p : {"p1", "p2"}) {
+            s->setProject(p);
+            s->composer();
+        }
+        s->setThread("c1");
+        s->composer();
+        s->setThread("c9");
+        s->composer();
+        s->setThread(QString());
+        s->setProject(QString());
+        s->composer();
+        QCOMPARE(s->drafts().size(), 5);
+        s->setScreen("account"); // keep the home project from being chosen
+        server->answer("state", answer(doc(answerSpace, {chat("c1", "done")}, {}, "", answerProjects)));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QStringList keys = s->drafts().keys();
+        keys.sort();
+        QCOMPARE(keys, kept);
+    }
+
+    void draftsDroppedWhenNobodyWasSignedIn()
+    {
+        auto s = session();
+        signIn(*s);
+        s->composer();
+        QCOMPARE(s->drafts().size(), 1);
+        server->answer("state", answer(doc("sp1")));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QVERIFY(s->drafts().isEmpty());
+    }
+
+    void preferencesAndLanguageFromTheAnswer()
+    {
+        auto s = signedIn(doc("sp1", {}, {{"lang", "zh"}, {"color", 2}}));
+        QCOMPARE(s->prefs().num("color"), 2);
+        QCOMPARE(s->lang(), QStringLiteral("zh"));
+        server->answer("state", answer(doc("sp1", {}, {{"lang", "fr"}, {"color", 3}})));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QCOMPARE(s->prefs().num("color"), 3);
+        QCOMPARE(s->lang(), QStringLiteral("zh")); // only "zh" and "en" are adopted
+        // Not from the user default: a state answer never writes it.
+        QVERIFY(!QSettings().contains("language"));
+        // An answer without a prefs object gives empty prefs.
+        QJsonObject bare = doc("sp1");
+        bare["user"] = QJsonObject{{"id", "u1"}, {"prefs", "oops"}};
+        server->answer("state", answer(bare));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QVERIFY(s->prefs().isEmpty());
+    }
+
+    void localPreferencesStayWhileASaveIsPending()
+    {
+        auto s = signedIn(doc("sp1", {}, {{"theme", "dark"}}));
+        Response slow = ScriptedServer::json(200, "{}");
+        slow.delayMs = 600;
+        server->answer("prefs", slow);
+        s->pref("theme", "light");
+        QVERIFY(s->editing());
+        QJsonObject newer = doc("sp1", {chat("c1", "done")}, {{"theme", "dark"}});
+        server->answer("state", answer(newer));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QCOMPARE(s->prefs()["theme"], QStringLiteral("light"));
+        QCOMPARE(s->chats().size(), 1); // everything else is applied
+        QTRY_VERIFY(!s->editing());
+    }
+
+    // Polling ---------------------------------------------------------------------------
+
+    void pollRunsTheHandshakeFirst()
+    {
+        auto s = session();
+        server->answer("info", ScriptedServer::json(200, R"({"codeLogin":true})"));
+        std::stop_source stop;
+        QCoro::Task<> loop = s->poll(stop.get_token());
+        QTRY_VERIFY(s->ready());
+        QVERIFY(s->codeLogin());
+        QTest::qWait(1200);
+        QCOMPARE(server->count("state"), 0); // nobody signed in: nothing to refresh
+        stop.request_stop();
+        QVERIFY(waitDone(std::move(loop), 3000).done);
+    }
+
+    // Requests in about 2 s: 0.35 s apart while a reply runs, else 0.95 s.
+    void pollInterval_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::newRow("idle") << "done" << 1 << 3;
+        QTest::newRow("reply running") << "running" << 4 << 7;
+    }
+    void pollInterval()
+    {
+        QFETCH(QString, status);
+        QFETCH(int, low);
+        QFETCH(int, high);
+        auto s = signedIn(doc("sp1", {chat("c1", status)}));
+        s->setReady(true);
+        s->setThread("c1");
+        QCOMPARE(s->inProgress(), status == "running");
+        server->fallback("state", [](const auto &) { return ScriptedServer::json(200, R"({"unchanged":true})"); });
+        const int before = server->count("state");
+        std::stop_source stop;
+        QCoro::Task<> loop = s->poll(stop.get_token());
+        QTest::qWait(2100);
+        stop.request_stop();
+        QVERIFY(waitDone(std::move(loop), 3000).done);
+        const int polled = server->count("state") - before;
+        QVERIFY2(polled >= low && polled <= high, qPrintable(QString::number(polled)));
+    }
+
+    void pollStopAbortsItsOwnRequest()
+    {
+        auto s = signedIn(doc("sp1"));
+        s->setReady(true);
+        Response hang;
+        hang.hang = true;
+        server->answer("state", hang);
+        std::stop_source stop;
+        QCoro::Task<> loop = s->poll(stop.get_token());
+        const int before = server->count("state");
+        QTRY_COMPARE(server->count("state"), before + 1);
+        QElapsedTimer clock;
+        clock.start();
+        stop.request_stop();
+        const auto out = waitDone(std::move(loop), 5000);
+        QVERIFY(out.done);
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(!s->offline()); // a cancelled refresh is not a failure
+    }
+
+    void pollFailureMarksOffline()
+    {
+        auto s = signedIn(doc("sp1"));
+        s->setReady(true);
+        server->fallback("state", [](const auto &) { return ScriptedServer::json(503, R"({"error":"slow"})"); });
+        std::stop_source stop;
+        QCoro::Task<> loop = s->poll(stop.get_token());
+        QTRY_VERIFY(s->offline());
+        QVERIFY(s->signedIn());
+        QCOMPARE(s->notice(), QString()); // no notice from polling
+        // The next answer brings it back.
+        server->fallback("state", [](const auto &) { return ScriptedServer::json(200, R"({"unchanged":true})"); });
+        QTRY_VERIFY(!s->offline());
+        stop.request_stop();
+        QVERIFY(waitDone(std::move(loop), 3000).done);
+    }
+
+    void pollRetriesTheHandshakeWhenOfflineAndSignedOut()
+    {
+        auto s = session();
+        s->setReady(true);
+        s->setOffline(true);
+        server->answer("info", ScriptedServer::json(200, "{}"));
+        std::stop_source stop;
+        QCoro::Task<> loop = s->poll(stop.get_token());
+        QTRY_COMPARE(server->count("info"), 1);
+        QTRY_VERIFY(!s->offline());
+        stop.request_stop();
+        QVERIFY(waitDone(std::move(loop), 3000).done);
+    }
+
+    // Signing out -----------------------------------------------------------------------
+
+    void logout_data()
+    {
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("accepted") << ScriptedServer::json(200, "{}") << "";
+        QTest::newRow("refused") << ScriptedServer::json(500, "{}") << "Signed out locally";
+        QTest::newRow("connection lost") << ScriptedServer::raw("") << "Signed out locally";
+    }
+    void logout()
+    {
+        QFETCH(Response, response);
+        QFETCH(QString, notice);
+        auto s = signedIn(doc("sp1", {chat("c1", "done")}));
+        s->composer();
+        s->setSheet("team");
+        s->setOffline(true);
+        server->fallback("logout", [response](const auto &) { return response; });
+        const qint64 epoch = s->epoch();
+        s->logout();
+        QTRY_VERIFY(!s->signedIn());
+        QVERIFY(!s->hasToken());
+        QVERIFY(s->prefs().isEmpty());
+        QVERIFY(s->drafts().isEmpty());
+        QCOMPARE(s->space(), QString());
+        QCOMPARE(s->sheet(), QString());
+        QCOMPARE(s->screen(), QStringLiteral("library"));
+        QVERIFY(!s->offline());
+        QVERIFY(s->epoch() > epoch);
+        QCOMPARE(s->notice(), notice);
+        QCOMPARE(server->requests("logout").first().header("Cookie"), QByteArray("lv=tok"));
+    }
+};
+
+QTEST_MAIN(TestSync)
+#include "tst_sync.moc"
