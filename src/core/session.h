@@ -27,8 +27,6 @@ class KeychainQueue;
 class Session : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
     // Published fields.
     Q_PROPERTY(Item state READ state WRITE setState NOTIFY stateChanged)
@@ -279,4 +277,18 @@ private:
     QVariantList qmlMessages() const { return toVariantList(messages()); }
     QVariantList qmlCreatableDevices() const { return toVariantList(creatableDevices()); }
     QVariantList qmlSections() const;
+};
+
+// QML's `Session`. Qt 6.4 builds a QML_SINGLETON that has a public default constructor with
+// `new` and never calls its create(); this wrapper makes every engine use Session::create(),
+// the one app-owned instance.
+struct SessionSingleton
+{
+    Q_GADGET
+    QML_FOREIGN(Session)
+    QML_NAMED_ELEMENT(Session)
+    QML_SINGLETON
+
+public:
+    static Session *create(QQmlEngine *engine, QJSEngine *js) { return Session::create(engine, js); }
 };

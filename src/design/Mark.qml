@@ -1,9 +1,26 @@
 import QtQuick
+import Lumvark.Core
+import Lumvark.Design
 
-// The brand lockup (placeholder until the design kit lands).
-Text {
-    text: "Lumvark"
-    color: "white"
-    font.pixelSize: 28
-    font.weight: Font.Bold
+// The brand lockup: the mark in the accent colour and the product name.
+//   Mark {}      Mark { color: "white" }
+Row {
+    id: mark
+    property color color: palette.windowText
+    spacing: 8
+
+    LumvarkSymbol {
+        anchors.verticalCenter: parent.verticalCenter
+        width: 29
+        height: 29
+        color: Session.accent
+    }
+    Text {
+        anchors.verticalCenter: parent.verticalCenter
+        text: "Lumvark"
+        color: mark.color
+        font.pixelSize: 22
+        font.bold: true
+        font.letterSpacing: -1
+    }
 }

@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import Lumvark.Design
+
+// The sign-in text field look (plainField): no border, 13 of padding, a rounded fill of the
+// primary colour at 0.065 (radius 11). `mail: true` marks an e-mail address field.
+//   PlainField { placeholderText: "name@example.com"; mail: true }
+TextField {
+    id: field
+    property bool mail: false
+    padding: 13
+    font.pixelSize: 13
+    color: palette.windowText
+    placeholderTextColor: Color.secondary(palette.windowText)
+    selectionColor: Color.fade(palette.highlight, 0.5)
+    selectedTextColor: palette.windowText
+    selectByMouse: true
+    inputMethodHints: mail ? Kit.mail : Qt.ImhNone
+    background: Rectangle {
+        radius: 11
+        color: Color.fade(field.palette.windowText, 0.065)
+    }
+}

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Lumvark.Core
+import Lumvark.Design
+
+// The call-to-action button: black headline text on the accent colour, radius 12, 14 of
+// padding above and below; it stretches in a Layout (else give it a width). Opacity 0.65
+// while pressed, 0.38 when disabled.
+//   Strong { text: Session.l("登录", "Sign in"); symbol: "arrow.right"; onClicked: ... }
+// Replace `contentItem` for another label (it should draw in black).
+T.AbstractButton {
+    id: control
+    property string symbol: ""
+
+    Layout.fillWidth: true
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    topPadding: 14
+    bottomPadding: 14
+    leftPadding: 14
+    rightPadding: 14
+    spacing: 8
+    hoverEnabled: true
+    font.pixelSize: 13
+    font.weight: Font.DemiBold
+    opacity: enabled ? (pressed ? 0.65 : 1) : 0.38
+
+    contentItem: Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
+        Row {
+            id: label
+            anchors.centerIn: parent
+            spacing: control.symbol !== "" ? control.spacing : 0
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                font: control.font
+                color: "black"
+            }
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.symbol !== ""
+                name: control.symbol
+                weight: "semibold"
+                size: visible ? control.font.pixelSize : 0
+                color: "black"
+            }
+        }
+    }
+    background: Rectangle {
+        radius: 12
+        color: Session.accent
+    }
+
+    Pointer {}
+    Accessible.onPressAction: control.clicked()
+}
