@@ -157,15 +157,11 @@ QCoro::Task<Item> Session::api(QString path, QJsonObject body, std::stop_token s
     const auto abortSoon = [raw] {
         QMetaObject::invokeMethod(raw, [raw] { raw->abort(); }, Qt::QueuedConnection);
     };
-    bool timedOut = false;
     bool tooLarge = false;
     QTimer limit;
     limit.setSingleShot(true);
     limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, raw, [&timedOut, abortSoon] {
-        timedOut = true;
-        abortSoon();
-    });
+    QObject::connect(&limit, &QTimer::timeout, raw, abortSoon);
     limit.start(path == QLatin1String("info") ? infoTimeoutMs : requestTimeoutMs);
     QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, &tooLarge, abortSoon] {
         if (!tooLarge && raw->bytesAvailable() > maxAnswerBytes) {
@@ -185,7 +181,9 @@ QCoro::Task<Item> Session::api(QString path, QJsonObject body, std::stop_token s
     if (error == QNetworkReply::OperationCanceledError) {
         if (tooLarge)
             throw Fault(QStringLiteral("network"));
-        throw TransportError(error, timedOut);
+        // A stop was handled above, so this is a time limit: the request's own, or the
+        // configured idle limit, which ends the same way.
+        throw TransportError(error, true);
     }
     if (isTransportError(error, status.isValid()))
         throw TransportError(error, false);

@@ -2,6 +2,7 @@
 // it, so the service gets the objects in the order of the changes.
 #include "session.h"
 
+#include <QJSValue>
 #include <QJsonValue>
 #include <QSet>
 #include <QSettings>
@@ -9,8 +10,10 @@
 
 void Session::pref(const QString &key, const QVariant &value)
 {
+    // A JS array or object from QML may arrive wrapped as a QJSValue.
+    const QVariant plain = value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
     QJsonObject fields = m_prefs.fields();
-    fields.insert(key, QJsonValue::fromVariant(value));
+    fields.insert(key, QJsonValue::fromVariant(plain));
     setPrefs(Item(fields));
 
     const QString userID = user().id();

@@ -4,6 +4,7 @@
 #include "scriptedserver.h"
 #include "taskwait.h"
 
+#include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -261,12 +262,14 @@ private slots:
         s->pref("alerts", true);
         s->pref("theme", QStringLiteral("light"));
         s->pref("folded", QVariantList{"P1", "P2"});
-        QTRY_COMPARE(server->count("prefs"), 4);
+        QJSEngine engine; // what a QML view passes
+        s->pref("recentOrder", QVariant::fromValue(engine.evaluate("['g', 'f']")));
+        QTRY_COMPARE(server->count("prefs"), 5);
         QTRY_VERIFY(!s->editing());
         const QJsonObject last = server->requests("prefs").last().json();
         QCOMPARE(last["s"].toString(), QStringLiteral("sp1"));
         QCOMPARE(last["prefs"].toObject(),
-                 parse(R"({"color":3,"alerts":true,"theme":"light","folded":["P1","P2"]})"));
+                 parse(R"({"color":3,"alerts":true,"theme":"light","folded":["P1","P2"],"recentOrder":["g","f"]})"));
         QCOMPARE(s->prefs().num("color"), 3);
         QVERIFY(s->prefs().yes("alerts"));
     }
