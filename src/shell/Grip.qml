@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+// Qualified: QtQuick.Controls brings a Color singleton of its own that would hide the kit's.
+import QtQuick.Controls as C
 import Lumvark.Core
 import Lumvark.Design
 
@@ -35,7 +36,7 @@ Item {
         enabled: grip.interactive
         cursorShape: Qt.OpenHandCursor
     }
-    ToolTip.visible: grip.interactive && hover.hovered
-    ToolTip.delay: 600
-    ToolTip.text: Session.l("拖动排序", "Drag to reorder")
+    C.ToolTip.visible: grip.interactive && hover.hovered
+    C.ToolTip.delay: 600
+    C.ToolTip.text: Session.l("拖动排序", "Drag to reorder")
 }

@@ -146,6 +146,15 @@ void SidebarModel::sync()
     m_noChats = noChats;
     m_noProjects = !s || s->projects().isEmpty();
     emit changed();
+    const auto update = [this](QVariantList &field, const QVariantList &now, void (SidebarModel::*signal)()) {
+        if (field == now)
+            return;
+        field = now;
+        emit(this->*signal)();
+    };
+    update(m_screens, screensNow(), &SidebarModel::screensChanged);
+    update(m_footer, footerNow(), &SidebarModel::footerChanged);
+    update(m_spaces, spacesNow(), &SidebarModel::spacesChanged);
 }
 
 ItemListModel *SidebarModel::chatsOf(const QString &projectId)
@@ -175,7 +184,7 @@ QString SidebarModel::addTitle() const
                               : m_session->l(QStringLiteral("申请访问"), QStringLiteral("Request access"));
 }
 
-QVariantList SidebarModel::screens() const
+QVariantList SidebarModel::screensNow() const
 {
     QVariantList out;
     if (!m_session)
@@ -188,7 +197,7 @@ QVariantList SidebarModel::screens() const
     return out;
 }
 
-QVariantList SidebarModel::footer() const
+QVariantList SidebarModel::footerNow() const
 {
     QVariantList out;
     Session *s = m_session;
@@ -209,7 +218,7 @@ QVariantList SidebarModel::footer() const
     return out;
 }
 
-QVariantList SidebarModel::spaces() const
+QVariantList SidebarModel::spacesNow() const
 {
     QVariantList out;
     Session *s = m_session;

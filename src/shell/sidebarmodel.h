@@ -32,9 +32,11 @@ class SidebarModel : public QObject
     // The project tree without projects: one button.
     Q_PROPERTY(bool noProjects READ noProjects NOTIFY changed)
     Q_PROPERTY(QString addTitle READ addTitle NOTIFY changed)
-    Q_PROPERTY(QVariantList screens READ screens NOTIFY changed)
-    Q_PROPERTY(QVariantList footer READ footer NOTIFY changed)
-    Q_PROPERTY(QVariantList spaces READ spaces NOTIFY changed)
+    // The screen rows, the footer icons and the space menu's entries. Each notifies only
+    // when its content changed, so a poll does not rebuild their buttons.
+    Q_PROPERTY(QVariantList screens READ screens NOTIFY screensChanged)
+    Q_PROPERTY(QVariantList footer READ footer NOTIFY footerChanged)
+    Q_PROPERTY(QVariantList spaces READ spaces NOTIFY spacesChanged)
     Q_PROPERTY(QString handle READ handle NOTIFY changed)
     Q_PROPERTY(QString avatar READ avatar NOTIFY changed)
     Q_PROPERTY(QString email READ email NOTIFY changed)
@@ -56,9 +58,9 @@ public:
     QString noChatsText() const;
     bool noProjects() const { return m_noProjects; }
     QString addTitle() const;
-    QVariantList screens() const;
-    QVariantList footer() const;
-    QVariantList spaces() const;
+    QVariantList screens() const { return m_screens; }
+    QVariantList footer() const { return m_footer; }
+    QVariantList spaces() const { return m_spaces; }
     QString handle() const;
     QString avatar() const;
     QString email() const;
@@ -90,10 +92,16 @@ public slots:
 
 signals:
     void changed();
+    void screensChanged();
+    void footerChanged();
+    void spacesChanged();
     void hoveredRowChanged();
 
 private:
     Items chatsIn(const Items &ordered, const QString &projectId) const;
+    QVariantList screensNow() const;
+    QVariantList footerNow() const;
+    QVariantList spacesNow() const;
 
     QPointer<Session> m_session;
     QList<QMetaObject::Connection> m_connections;
@@ -104,4 +112,7 @@ private:
     bool m_noChats = false;
     bool m_noProjects = false;
     QString m_hoveredRow;
+    QVariantList m_screens;
+    QVariantList m_footer;
+    QVariantList m_spaces;
 };
