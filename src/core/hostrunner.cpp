@@ -41,7 +41,7 @@ struct ReleaseHost
         process->disconnect();
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         process->terminate();
-        QTimer::singleShot(3000, process, &QProcess::kill);
+        QTimer::singleShot(10000, process, &QProcess::kill);
     }
 };
 
@@ -96,8 +96,11 @@ QCoro::Task<Item> local(QJsonObject request, std::function<void(const Item &)> p
     if (process->error() == QProcess::FailedToStart)
         throw HostError(process->errorString());
 
-    process->write(payload);
-    process->closeWriteChannel();
+    // A host that has already ended is judged by what it printed.
+    if (process->state() == QProcess::Running) {
+        process->write(payload);
+        process->closeWriteChannel();
+    }
 
     QByteArray buffer;
     std::optional<Item> last;
