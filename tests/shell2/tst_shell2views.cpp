@@ -1,0 +1,266 @@
+#include "fixture.h"
+#include "shell/quicksearchmodel.h"
+#include "shell/sidebarmodel.h"
+#include "shell/sortmap.h"
+#include "shots.h"
+
+#include <QInputMethodEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace fixture;
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QPoint centerOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+const char *kSearch = R"(
+import QtQuick
+import Lumvark.Shell
+Item { QuickSearch { objectName: "overlay"; anchors.fill: parent } }
+)";
+
+const char *kSidebar = R"(
+import QtQuick
+import Lumvark.Shell
+Item { DesktopSidebar { objectName: "sidebar"; width: 275; height: parent.height } }
+)";
+
+QJsonObject withChats(int n)
+{
+    QJsonObject doc = space();
+    QJsonArray threads;
+    for (int i = 0; i < n; ++i)
+        threads.append(QJsonObject{{"id", QString("c%1").arg(i)}, {"p", "p1"}, {"title", QString("Chat %1").arg(i)}});
+    doc.insert("threads", threads);
+    return doc;
+}
+
+} // namespace
+
+// The overlay's and the sidebar's bindings and key handling, in a real window.
+class TestShell2Views : public QObject
+{
+    Q_OBJECT
+
+    Session *s = nullptr;
+
+    QuickSearchModel *searchModel(ShotWindow &w)
+    {
+        return findItem(w.root(), "overlay")->property("model").value<QuickSearchModel *>();
+    }
+
+private slots:
+    void init()
+    {
+        s = new Session;
+        Session::setInstance(s);
+        load(*s, space());
+        s->setFinding(true);
+    }
+    void cleanup()
+    {
+        delete s;
+        s = nullptr;
+    }
+
+    void searchTakesFocusAndWraps()
+    {
+        ShotWindow w(QString::fromUtf8(kSearch), QSize(900, 700));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *field = findItem(w.root(), "searchField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        QuickSearchModel *m = searchModel(w);
+        QCOMPARE(m->activeId(), QStringLiteral("p1"));
+        QTest::keyClick(w.window(), Qt::Key_Up);
+        QCOMPARE(m->activeId(), QStringLiteral("f"));
+        QTest::keyClick(w.window(), Qt::Key_Down);
+        QCOMPARE(m->activeId(), QStringLiteral("p1"));
+        QTest::keyClick(w.window(), Qt::Key_Down);
+        QCOMPARE(m->activeId(), QStringLiteral("p2"));
+        // Typing makes the first hit active again.
+        QTest::keyClick(w.window(), 'e');
+        QCOMPARE(m->query(), QStringLiteral("e"));
+        QCOMPARE(m->activeIndex(), 0);
+        // The active row is the highlighted one.
+        QTest::keyClick(w.window(), Qt::Key_Down);
+        QQuickItem *second = findItem(w.root(), "hit-" + m->activeId());
+        QVERIFY(second && second->property("active").toBool());
+    }
+
+    void returnOpensAndEscapeCloses()
+    {
+        {
+            ShotWindow w(QString::fromUtf8(kSearch), QSize(900, 700));
+            QVERIFY2(w.ok(), qPrintable(w.errors()));
+            QTRY_VERIFY(findItem(w.root(), "searchField")->hasActiveFocus());
+            for (const char c : QByteArray("echo"))
+                QTest::keyClick(w.window(), c);
+            QTest::keyClick(w.window(), Qt::Key_Return);
+            QVERIFY(!s->finding());
+            QCOMPARE(s->thread(), QStringLiteral("e"));
+        }
+        s->setFinding(true);
+        ShotWindow w(QString::fromUtf8(kSearch), QSize(900, 700));
+        QTRY_VERIFY(findItem(w.root(), "searchField")->hasActiveFocus());
+        // A fresh overlay starts empty.
+        QCOMPARE(searchModel(w)->query(), QString());
+        QTest::keyClick(w.window(), Qt::Key_Escape);
+        QVERIFY(!s->finding());
+        QCOMPARE(s->thread(), QStringLiteral("e"));
+    }
+
+    // While an input method composes, the arrows, Return and Escape are its keys.
+    void composingKeepsKeys()
+    {
+        ShotWindow w(QString::fromUtf8(kSearch), QSize(900, 700));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *field = findItem(w.root(), "searchField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        QuickSearchModel *m = searchModel(w);
+        QInputMethodEvent preedit(QStringLiteral("bl"), {});
+        QCoreApplication::sendEvent(field, &preedit);
+        QVERIFY(field->property("composing").toBool());
+        QTest::keyClick(w.window(), Qt::Key_Down);
+        QCOMPARE(m->activeIndex(), 0);
+        QTest::keyClick(w.window(), Qt::Key_Return);
+        QTest::keyClick(w.window(), Qt::Key_Escape);
+        QVERIFY(s->finding());
+        QCOMPARE(s->screen(), QStringLiteral("library"));
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("blog"));
+        QCoreApplication::sendEvent(field, &commit);
+        QVERIFY(!field->property("composing").toBool());
+        QCOMPARE(m->query(), QStringLiteral("blog"));
+        QTest::keyClick(w.window(), Qt::Key_Down);
+        QCOMPARE(m->activeId(), QStringLiteral("a"));
+    }
+
+    void noMatchesAndListHeight()
+    {
+        load(*s, withChats(7));
+        ShotWindow w(QString::fromUtf8(kSearch), QSize(900, 800));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QTRY_VERIFY(findItem(w.root(), "searchField")->hasActiveFocus());
+        QQuickItem *list = findItem(w.root(), "hits");
+        QQuickItem *none = findItem(w.root(), "noMatches");
+        QTRY_COMPARE(list->height(), 6 * 54.0);
+        QVERIFY(!none->isVisible());
+        for (const char c : QByteArray("chat 1"))
+            QTest::keyClick(w.window(), c);
+        QCOMPARE(searchModel(w)->query(), QStringLiteral("chat 1"));
+        QTRY_COMPARE(list->height(), 54.0);
+        for (const char c : QByteArray("zz"))
+            QTest::keyClick(w.window(), c);
+        QVERIFY(none->isVisible());
+        QVERIFY(!list->isVisible());
+        QTRY_COMPARE(none->height(), 54.0);
+        QTest::keyClick(w.window(), Qt::Key_Down);
+        QTest::keyClick(w.window(), Qt::Key_Return);
+        QVERIFY(s->finding());
+    }
+
+    void clicksOnBackdropAndCard()
+    {
+        ShotWindow w(QString::fromUtf8(kSearch), QSize(900, 700));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QTRY_VERIFY(findItem(w.root(), "searchField")->hasActiveFocus());
+        QTest::mouseClick(w.window(), Qt::LeftButton, {}, centerOf(findItem(w.root(), "searchField")));
+        QVERIFY(s->finding());
+        QTest::mouseClick(w.window(), Qt::LeftButton, {}, centerOf(findItem(w.root(), "hit-p2")));
+        QVERIFY(!s->finding());
+        QCOMPARE(s->project(), QStringLiteral("p2"));
+        QCOMPARE(s->thread(), QStringLiteral("e"));
+        s->setFinding(true);
+        QTest::mouseClick(w.window(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!s->finding());
+    }
+
+    // Hovering from one row to the next: Qt sends the next row's enter before the last
+    // row's leave, and the hover must stay on the row now under the pointer.
+    void hoverMovesRowToRow()
+    {
+        ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        auto *model = findItem(w.root(), "sidebar")->property("model").value<SidebarModel *>();
+        QVERIFY(model);
+        QQuickItem *a = findItem(w.root(), "chat-a");
+        QQuickItem *b = findItem(w.root(), "chat-b");
+        QVERIFY(a && b);
+        QTest::mouseMove(w.window(), centerOf(a));
+        QTRY_COMPARE(model->hoveredRow(), QStringLiteral("a"));
+        QTest::mouseMove(w.window(), centerOf(b));
+        QTRY_COMPARE(model->hoveredRow(), QStringLiteral("b"));
+        QTest::mouseMove(w.window(), centerOf(findItem(w.root(), "project-p2")));
+        QTRY_COMPARE(model->hoveredRow(), QStringLiteral("p2"));
+        QTest::mouseMove(w.window(), QPoint(390, 10));
+        QTRY_COMPARE(model->hoveredRow(), QString());
+    }
+
+    // A poll mid-drag keeps the dragged row's delegate, the drag and its drop position.
+    void sidebarRefreshMidDrag()
+    {
+        ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        auto *map = findItem(w.root(), "sidebar")->property("map").value<SortMap *>();
+        QQuickItem *source = findItem(w.root(), "chat-c");
+        QQuickItem *target = findItem(w.root(), "chat-a");
+        const QPoint from = centerOf(source);
+        const QPoint to = target->mapToScene(QPointF(40, 5)).toPoint();
+        QTest::mousePress(w.window(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(w.window(), from + QPoint(0, -10));
+        QTest::mouseMove(w.window(), to);
+        QCOMPARE(map->sourceId(), QStringLiteral("c"));
+        QCOMPARE(map->edgeId(), QStringLiteral("a"));
+
+        QJsonObject doc = space();
+        QJsonArray threads = doc.value("threads").toArray();
+        threads.append(json(R"({"id":"g","p":"p1","title":"Golf"})"));
+        doc.insert("threads", threads);
+        load(*s, doc);
+        // The new row takes its place at the next layout pass, before the next frame.
+        QTest::qWait(20);
+        QCOMPARE(findItem(w.root(), "chat-c"), source);
+        QCOMPARE(map->sourceId(), QStringLiteral("c"));
+        QCOMPARE(source->opacity(), 0.48);
+        QTest::mouseMove(w.window(), to + QPoint(0, 1));
+        QCOMPARE(map->edgeId(), QStringLiteral("a"));
+        QTest::mouseRelease(w.window(), Qt::LeftButton, {}, to + QPoint(0, 1));
+        QStringList order;
+        for (const Item &chat : s->orderedChats("threadOrder"))
+            order << chat.id();
+        QCOMPARE(order.mid(0, 3), (QStringList{"c", "a", "b"}));
+    }
+
+    void foldFromTheRow()
+    {
+        ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *chats = findItem(w.root(), "chats-p1");
+        QVERIFY(chats && chats->isVisible());
+        QTest::mouseClick(w.window(), Qt::LeftButton, {}, centerOf(findItem(findItem(w.root(), "project-p1"), "projectMain")));
+        QCOMPARE(s->prefs().labels("folded"), QStringList{"p1"});
+        QVERIFY(!chats->isVisible());
+        QCOMPARE(findItem(findItem(w.root(), "project-p1"), "count")->property("text").toString(), QStringLiteral("4"));
+    }
+};
+
+QTEST_MAIN(TestShell2Views)
+#include "tst_shell2views.moc"
