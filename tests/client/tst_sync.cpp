@@ -1,5 +1,6 @@
 // State synchronisation against a scripted HTTP server: the handshake, the refresh guards,
 // the order in which a document is applied, polling and signing out.
+#include "app/polldriver.h"
 #include "core/session.h"
 #include "scriptedserver.h"
 #include "taskwait.h"
@@ -488,6 +489,27 @@ private slots:
         QTRY_VERIFY(!s->editing());
     }
 
+    // A document of the wrong shape applies as empty values, never as a failure.
+    void wronglyTypedDocument()
+    {
+        auto s = signedIn(doc("sp1", {chat("c1", "done")}));
+        server->answer("state", ScriptedServer::json(200, R"({"s":5,"t":null,"revision":7,
+            "user":{"id":"u1","prefs":[1,2]},"threads":"many","projects":[{"id":"p1"},3],
+            "devices":{"id":"d1"},"messages":[{"state":"running"}],"owner":"yes"})"));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QVERIFY(s->signedIn());
+        QCOMPARE(s->space(), QString());
+        QVERIFY(s->chats().isEmpty());
+        QVERIFY(s->projects().isEmpty()); // one element that is not an object empties the list
+        QVERIFY(s->devices().isEmpty());
+        QVERIFY(s->prefs().isEmpty());
+        QVERIFY(!s->owner());
+        QCOMPARE(s->project(), QString());
+        server->answer("state", answer(QJsonObject{{"unchanged", true}}));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QCOMPARE(server->requests("state").last().json()["revision"], QJsonValue(""));
+    }
+
     // Polling ---------------------------------------------------------------------------
 
     void pollRunsTheHandshakeFirst()
@@ -551,6 +573,29 @@ private slots:
         QVERIFY(out.done);
         QVERIFY(clock.elapsed() < 1000);
         QVERIFY(!s->offline()); // a cancelled refresh is not a failure
+    }
+
+    // The window's poll driver: deactivating the window ends the loop and its request.
+    void pollDriverStopsWithTheWindow()
+    {
+        auto s = signedIn(doc("sp1"));
+        s->setReady(true);
+        Response hang;
+        hang.hang = true;
+        server->fallback("state", [hang](const auto &) { return hang; });
+        const int before = server->count("state");
+        PollDriver driver;
+        driver.setSession(s.get());
+        driver.setActive(true);
+        QTRY_VERIFY(driver.running());
+        QTRY_COMPARE(server->count("state"), before + 1);
+        driver.setActive(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.running(), 1000);
+        QVERIFY(!s->offline());
+        driver.setActive(true); // a new loop starts when the window is active again
+        QTRY_COMPARE(server->count("state"), before + 2);
+        driver.setActive(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.running(), 1000);
     }
 
     void pollFailureMarksOffline()
