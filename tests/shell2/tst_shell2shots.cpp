@@ -144,7 +144,9 @@ private slots:
         if (!recent) {
             QQuickItem *row = findItem(w.root(), "project-billing");
             QVERIFY(row);
+            QTest::mouseMove(window, QPoint(400, 860));
             QTest::mouseMove(window, centerOf(row));
+            QTRY_VERIFY(findItem(row, "chevron")->opacity() == 0);
         }
         QVERIFY(!w.grab(name).isEmpty());
     }

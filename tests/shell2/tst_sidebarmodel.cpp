@@ -325,6 +325,9 @@ private slots:
         QSignalSpy removed(m.rows(), &QAbstractItemModel::rowsRemoved);
         QSignalSpy blockResets(m.blocks(), &QAbstractItemModel::modelReset);
         QSignalSpy chatResets(p1, &QAbstractItemModel::modelReset);
+        QSignalSpy footer(&m, &SidebarModel::footerChanged);
+        QSignalSpy screens(&m, &SidebarModel::screensChanged);
+        QSignalSpy spaces(&m, &SidebarModel::spacesChanged);
 
         QJsonObject doc = space();
         QJsonArray threads = doc.value("threads").toArray();
@@ -339,6 +342,10 @@ private slots:
         QCOMPARE(blockResets.count(), 0);
         QCOMPARE(chatResets.count(), 0);
         QCOMPARE(removed.count(), 0);
+        // Nothing they show changed: their buttons are not rebuilt.
+        QCOMPARE(footer.count(), 0);
+        QCOMPARE(screens.count(), 0);
+        QCOMPARE(spaces.count(), 0);
         QCOMPARE(m.chatsOf("p1"), p1);
         QCOMPARE(keys(p1), (QStringList{"a", "b", "c", "d", "g"}));
         QCOMPARE(m.rows()->get(1).obj("chat")["title"], QStringLiteral("Alpha 2"));
