@@ -1,4 +1,5 @@
 #include "core/session.h"
+#include "quickitems.h"
 #include "shots.h"
 
 #include <QFile>
@@ -6,6 +7,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+using namespace quickitems;
 
 namespace {
 
@@ -52,24 +55,6 @@ QString sidebarBody(bool dark)
     DesktopSidebar { objectName: "sidebar"; width: 275; height: parent.height }
     Rectangle { x: 275; width: 1; height: parent.height; color: Color.fade(palette.windowText, 0.1) })")
         .arg(dark ? "\"#141419\"" : "\"#EEEEF3\"");
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QPoint centerOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "shell/quicksearchmodel.h"
 #include "shell/sidebarmodel.h"
 #include "shell/sortmap.h"
+#include "quickitems.h"
 #include "shots.h"
 
 #include <QInputMethodEvent>
@@ -11,25 +12,9 @@
 
 using namespace fixture;
 
+using namespace quickitems;
+
 namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QPoint centerOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
 
 const char *kSearch = R"(
 import QtQuick

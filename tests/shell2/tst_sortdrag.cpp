@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "shell/sortmap.h"
+#include "quickitems.h"
 #include "shots.h"
 
 #include <QAccessible>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 using namespace fixture;
+
+using namespace quickitems;
 
 namespace {
 
@@ -67,20 +70,6 @@ QJsonObject thirty()
         threads.append(QJsonObject{{"id", QString("c%1").arg(i, 2, 10, QChar('0'))}, {"p", "p1"}});
     doc.insert("threads", threads);
     return doc;
-}
-
-// Delegates have no QObject parent: search the visual tree.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 QStringList head(const Session &s, int n)
