@@ -34,15 +34,17 @@ void ribbon(QPainter &p, QSizeF size, double base, double amplitude, double wave
             else
                 path.lineTo(x, y);
         }
-        // Strands fade towards the left so the band has a direction.
+        // Strands fade out at both ends, more slowly on the left, so the band has a
+        // direction and no hard edge wherever a view cuts it.
         QLinearGradient fade(0, 0, size.width(), 0);
         c.setAlpha(0);
         fade.setColorAt(0, c);
+        fade.setColorAt(1, c);
         c.setAlpha(alpha / 3);
         fade.setColorAt(0.35, c);
         c.setAlpha(alpha);
-        fade.setColorAt(0.75, c);
-        fade.setColorAt(1, c);
+        fade.setColorAt(0.62, c);
+        fade.setColorAt(0.8, c);
         p.setPen(QPen(QBrush(fade), width, Qt::SolidLine, Qt::RoundCap));
         p.drawPath(path);
     }
@@ -63,8 +65,12 @@ QImage band(QSize size)
     p.end();
 
     // A soft glow under the strands: the same picture blurred by scaling down and up.
-    QImage glow = image.scaled(size / 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage glow = image;
+    for (int step : {4, 4, 2})
+        glow = glow.scaled(glow.size() / step, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int step : {2, 4, 4})
+        glow = glow.scaled(glow.size() * step, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    glow = glow.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage out(size, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     QPainter q(&out);

@@ -9,7 +9,7 @@ Item {
     property string name
     property string source: Artwork.url(name)
     property int fillMode: Image.Stretch
-    property color symbolColor: Color.secondary(palette.windowText)
+    property color symbolColor: Kit.secondary(palette.windowText)
 
     Accessible.ignored: true
 

@@ -5,7 +5,7 @@ import Lumvark.Design
 // The app's borderless button (lvPlain): the whole rectangle takes clicks, opacity 0.6
 // while pressed, the pointing hand while enabled. Either give it `text` (and an optional
 // leading `symbol`), or your own `contentItem`:
-//   DesktopButton { text: "Back"; symbol: "chevron.left"; color: Color.secondary(palette.windowText) }
+//   DesktopButton { text: "Back"; symbol: "chevron.left"; color: Kit.secondary(palette.windowText) }
 //   DesktopButton { contentItem: Row { ... }; onClicked: ... }
 T.AbstractButton {
     id: control

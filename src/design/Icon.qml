@@ -3,7 +3,7 @@ import QtQuick.Window
 import Lumvark.Design
 
 // A system symbol by name, drawn from resources/icons and tinted:
-//   Icon { name: "chevron.down"; size: 12; color: Color.secondary(palette.windowText) }
+//   Icon { name: "chevron.down"; size: 12; color: Kit.secondary(palette.windowText) }
 // `weight`: "" (regular), "light", "medium", "semibold", "bold", "heavy". The name table is
 // Symbols (symbols.cpp); an unknown name draws nothing.
 Image {

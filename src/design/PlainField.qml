@@ -11,13 +11,13 @@ TextField {
     padding: 13
     font.pixelSize: 13
     color: palette.windowText
-    placeholderTextColor: Color.secondary(palette.windowText)
-    selectionColor: Color.fade(palette.highlight, 0.5)
+    placeholderTextColor: Kit.secondary(palette.windowText)
+    selectionColor: Kit.fade(palette.highlight, 0.5)
     selectedTextColor: palette.windowText
     selectByMouse: true
     inputMethodHints: mail ? Kit.mail : Qt.ImhNone
     background: Rectangle {
         radius: 11
-        color: Color.fade(field.palette.windowText, 0.065)
+        color: Kit.fade(field.palette.windowText, 0.065)
     }
 }

@@ -11,8 +11,8 @@ Pane {
     padding: 18
     background: Rectangle {
         radius: surface.radius
-        color: Color.fade(surface.palette.windowText, 0.055)
+        color: Kit.fade(surface.palette.windowText, 0.055)
         border.width: 1
-        border.color: Color.fade(surface.palette.windowText, 0.055)
+        border.color: Kit.fade(surface.palette.windowText, 0.055)
     }
 }

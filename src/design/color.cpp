@@ -1,13 +1,13 @@
 #include "color.h"
 
-QColor Color::fade(const QColor &color, double opacity) const
+QColor Kit::fade(const QColor &color, double opacity) const
 {
     QColor out = color;
     out.setAlphaF(float(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));
     return out;
 }
 
-QVariantList Color::paletteList()
+QVariantList Kit::paletteList()
 {
     static const QVariantList list = [] {
         QVariantList out;

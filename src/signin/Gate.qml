@@ -1,14 +1,241 @@
 import QtQuick
+import QtQuick.Layouts
 import Lumvark.Core
+import Lumvark.Design
+import Lumvark.Signin
 
-// The sign-in view (placeholder until the sign-in screen lands).
+// The sign-in screen shown while nobody is signed in: the colour band, the language
+// toggle, and a column with the landing step or the credentials form, plus the offline
+// retry. Every size follows the window: W and H below are this item's size.
 Item {
+    id: gate
     objectName: "gate"
     property bool dark: true
-    Text {
-        anchors.centerIn: parent
-        text: Session.l("登录", "Sign in")
-        color: parent.dark ? "white" : "black"
-        font.pixelSize: 22
+    readonly property color primary: palette.windowText
+    readonly property color secondary: Kit.secondary(primary)
+    readonly property alias form: signIn
+
+    focus: true
+
+    // Session.l, read so that every text follows a change of the language.
+    function l(zh, en) { return Session.lang, Session.l(zh, en) }
+
+    SignInForm { id: signIn }
+    // Return on the landing step needs the keyboard focus here.
+    Component.onCompleted: forceActiveFocus()
+
+    // Return on the landing step is the sign-in button.
+    Keys.onReturnPressed: event => {
+        if (!signIn.credentials) signIn.start(false); else event.accepted = false
+    }
+    Keys.onEnterPressed: event => {
+        if (!signIn.credentials) signIn.start(false); else event.accepted = false
+    }
+
+    Wave {
+        objectName: "band"
+        gate: true
+        dark: gate.dark
+        width: gate.width
+        height: gate.height * 0.92
+    }
+
+    DesktopButton {
+        objectName: "language"
+        anchors.right: parent.right
+        anchors.rightMargin: 30
+        anchors.top: parent.top
+        anchors.topMargin: 26
+        height: 36
+        leftPadding: 15
+        rightPadding: 15
+        text: Session.lang === "zh" ? "English" : "简体中文"
+        color: gate.primary
+        background: Plate {
+            radius: 10
+            fill: Kit.fade(gate.primary, 0.075)
+        }
+        onClicked: Session.changeLanguage(Session.lang === "zh" ? "en" : "zh")
+    }
+
+    Item {
+        id: column
+        objectName: "column"
+        readonly property real topPadding: signIn.credentials ? Math.max((gate.height - 488) * 0.5, 22)
+                                                               : gate.height * 0.195
+        // Moves the column from where the other step had it, when the step changes.
+        property real slide: 0
+        x: gate.width * 0.13
+        y: topPadding + slide
+        width: Math.min(gate.width * 0.41, 375)
+        height: stack.implicitHeight
+
+        NumberAnimation {
+            id: slideAnimation
+            target: column
+            property: "slide"
+            to: 0
+            duration: 200
+            easing.type: Easing.OutCubic
+        }
+        Connections {
+            target: signIn
+            function onCredentialsChanged() {
+                const before = signIn.credentials ? gate.height * 0.195 : Math.max((gate.height - 488) * 0.5, 22)
+                slideAnimation.stop()
+                column.slide = before + column.slide - column.topPadding
+                slideAnimation.start()
+                stepFade.restart()
+                if (!signIn.credentials)
+                    gate.forceActiveFocus()
+            }
+        }
+
+        ColumnLayout {
+            id: stack
+            width: parent.width
+            spacing: 0
+
+            Mark {
+                objectName: "mark"
+                color: gate.primary
+                Layout.bottomMargin: signIn.credentials ? 27 : 40
+            }
+
+            ColumnLayout {
+                id: steps
+                spacing: 0
+                Layout.fillWidth: true
+                NumberAnimation on opacity {
+                    id: stepFade
+                    from: 0
+                    to: 1
+                    duration: 200
+                    easing.type: Easing.OutCubic
+                    running: false
+                }
+
+                // Landing step.
+                Text {
+                    id: heading
+                    objectName: "heading"
+                    visible: !signIn.credentials
+                    readonly property int size: Session.lang === "zh" ? 38 : 32
+                    text: l("回到你的工作区", "Your workspace awaits")
+                    color: gate.primary
+                    font.pixelSize: size
+                    font.weight: Font.DemiBold
+                    font.letterSpacing: -1.2
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: Math.ceil(size * 0.75)
+                    wrapMode: Text.NoWrap
+                    maximumLineCount: 1
+                    Layout.fillWidth: true
+                }
+                Text {
+                    objectName: "subheading"
+                    visible: !signIn.credentials
+                    text: l("同一份上下文  从 Mac 到 iPhone", "One conversation across Mac and iPhone")
+                    color: gate.secondary
+                    font.pixelSize: 14
+                    Layout.topMargin: 11
+                }
+                ColumnLayout {
+                    objectName: "landingButtons"
+                    visible: !signIn.credentials
+                    spacing: 13
+                    Layout.preferredWidth: 300
+                    Layout.maximumWidth: 300
+                    Layout.topMargin: 39
+
+                    DesktopButton {
+                        objectName: "signInWithEmail"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 46
+                        text: l("使用邮箱登录", "Sign in with email")
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: Kit.rgb(0x1E110E)
+                        contentItem: Item {
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 10
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: l("使用邮箱登录", "Sign in with email")
+                                    font.pixelSize: 14
+                                    font.weight: Font.DemiBold
+                                    color: Kit.rgb(0x1E110E)
+                                }
+                                Icon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "arrow.right"
+                                    weight: "semibold"
+                                    size: 14
+                                    color: Kit.rgb(0x1E110E)
+                                }
+                            }
+                        }
+                        background: Rectangle {
+                            radius: 11
+                            color: Session.accent
+                        }
+                        onClicked: signIn.start(false)
+                    }
+                    DesktopButton {
+                        objectName: "createAccount"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 46
+                        text: l("创建账户", "Create account")
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        color: gate.primary
+                        contentItem: Item {
+                            Text {
+                                anchors.centerIn: parent
+                                text: l("创建账户", "Create account")
+                                font.pixelSize: 14
+                                font.weight: Font.Medium
+                                color: gate.primary
+                            }
+                        }
+                        background: Plate {
+                            radius: 11
+                            fill: Kit.fade(gate.primary, 0.085)
+                        }
+                        onClicked: signIn.start(true)
+                    }
+                }
+
+                // Credentials step.
+                GateForm {
+                    objectName: "form"
+                    visible: signIn.credentials
+                    form: signIn
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 330
+                }
+                DesktopButton {
+                    objectName: "back"
+                    visible: signIn.credentials
+                    enabled: !signIn.busy && !signIn.sending
+                    text: l("返回", "Back")
+                    symbol: "chevron.left"
+                    color: gate.secondary
+                    Layout.topMargin: 18
+                    onClicked: signIn.back()
+                }
+            }
+
+            DesktopButton {
+                objectName: "retry"
+                visible: Session.offline
+                text: l("连接中断 · 重试", "Offline · Retry")
+                symbol: "arrow.clockwise"
+                color: gate.secondary
+                Layout.topMargin: 20
+                onClicked: Session.retry()
+            }
+        }
     }
 }

@@ -31,7 +31,7 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(QColor, expected);
-        const QColor c = Color().rgb(value);
+        const QColor c = Kit().rgb(value);
         QCOMPARE(c, expected);
         QCOMPARE(c.alpha(), 255);
     }
@@ -56,8 +56,8 @@ private slots:
             prefs.insert(QStringLiteral("color"), color);
         s.setPrefs(Item(prefs));
         QCOMPARE(s.accent(), expected);
-        QCOMPARE(Color::paletteList().size(), 6);
-        QCOMPARE(Color::paletteList().at(4).value<QColor>(), QColor(0x55, 0xC3, 0xA0));
+        QCOMPARE(Kit::paletteList().size(), 6);
+        QCOMPARE(Kit::paletteList().at(4).value<QColor>(), QColor(0x55, 0xC3, 0xA0));
     }
 
     void artworkTable()

@@ -78,6 +78,28 @@ private slots:
         QCOMPARE(other, 0);
     }
 
+    // Controls bring a `Color` of their own; Kit is ours in every file.
+    void kitWorksBesideControls()
+    {
+        ShotWindow w(QStringLiteral(R"(import QtQuick
+import QtQuick.Controls
+import Lumvark.Design
+Item {
+    objectName: "probe"
+    palette.windowText: "white"
+    property color faded: Kit.fade(palette.windowText, 0.25)
+    property color literal: Kit.rgb(0x1E110E)
+    property color second: Kit.palette[1]
+    property int hints: Kit.mail
+})"), QSize(50, 50));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *probe = w.find("probe");
+        QCOMPARE(probe->property("faded").value<QColor>().rgba(), QColor(255, 255, 255, 64).rgba());
+        QCOMPARE(probe->property("literal").value<QColor>(), QColor(0x1E, 0x11, 0x0E));
+        QCOMPARE(probe->property("second").value<QColor>(), QColor(0x77, 0xAB, 0xFF));
+        QVERIFY(probe->property("hints").toInt() & Qt::ImhEmailCharactersOnly);
+    }
+
     void artShowsPhotoWhenMissing()
     {
         ShotWindow w(scene(R"(Art { objectName: "cover"; width: 36; height: 30; name: "cover0" }
