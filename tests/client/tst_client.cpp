@@ -1,8 +1,6 @@
 // The service client against a scripted HTTP server on 127.0.0.1: the origin, the request
 // envelope, the judging of answers, the cookie, timeouts, cancellation, notices, work/act.
-#include "core/session.h"
-#include "scriptedserver.h"
-#include "taskwait.h"
+#include "sessiontesting.h"
 
 #include <QJsonDocument>
 #include <QSettings>
@@ -19,18 +17,11 @@ class TestClient : public QObject
 
     std::unique_ptr<ScriptedServer> server;
 
-    std::unique_ptr<Session> session()
-    {
-        qputenv("LUMVARK_ORIGIN", server->origin().toUtf8());
-        return std::make_unique<Session>();
-    }
+    std::unique_ptr<Session> session() { return sessionAt(server->origin()); }
 
-    // Signs in through a scripted "login" answer that sets the cookie.
     void signIn(Session &s, const QByteArray &token = "tok1")
     {
-        server->answer("login", ScriptedServer::json(200, "{}", {{"Set-Cookie", "lv=" + token + "; Path=/; HttpOnly"}}));
-        const auto out = waitTask(s.api("login", {{"email", "a@b.c"}}));
-        QVERIFY2(out.done && !out.error, qPrintable(errorName(out.error)));
+        QCOMPARE(scriptedSignIn(s, *server, token), QString());
         QVERIFY(s.hasToken());
     }
 

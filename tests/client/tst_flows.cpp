@@ -1,9 +1,8 @@
 // Whole flows of Session against the fake relay over real HTTP: sign in, the first refresh,
 // polling until the replies finish and the answers turn "unchanged", a space switch, a
 // preference round trip and signing out.
-#include "core/session.h"
 #include "devrelayprocess.h"
-#include "taskwait.h"
+#include "sessiontesting.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -15,13 +14,7 @@ class TestFlows : public QObject
 
     std::unique_ptr<DevRelayProcess> relay;
 
-    std::unique_ptr<Session> session()
-    {
-        qputenv("LUMVARK_ORIGIN", relay->origin().toUtf8());
-        auto s = std::make_unique<Session>();
-        s->setLang("en");
-        return s;
-    }
+    std::unique_ptr<Session> session() { return sessionAt(relay->origin()); }
 
     // The handshake, a password sign-in and the first document.
     void signIn(Session &s)

@@ -1,9 +1,7 @@
 // The sign-in cookie in a real Secret Service (a throwaway gnome-keyring inside
 // dbus-run-session): stored at sign-in, read at start before the first request, deleted at
 // sign-out, and never brought back by a late write. Skips when no Secret Service answers.
-#include "core/session.h"
-#include "scriptedserver.h"
-#include "taskwait.h"
+#include "sessiontesting.h"
 
 #include <QEventLoop>
 #include <QSettings>
@@ -76,13 +74,7 @@ class TestKeychain : public QObject
     std::unique_ptr<ScriptedServer> server;
     QString account;
 
-    std::unique_ptr<Session> session()
-    {
-        qputenv("LUMVARK_ORIGIN", server->origin().toUtf8());
-        auto s = std::make_unique<Session>();
-        s->setLang("en");
-        return s;
-    }
+    std::unique_ptr<Session> session() { return sessionAt(server->origin()); }
 
     // Waits until the item holds `data`, or is gone when `data` is null.
     bool itemBecomes(const QByteArray &data)

@@ -1,8 +1,6 @@
 // Preferences, manual orders and pins: the save chain against a scripted HTTP server, and
 // the order rules as tables.
-#include "core/session.h"
-#include "scriptedserver.h"
-#include "taskwait.h"
+#include "sessiontesting.h"
 
 #include <QJSEngine>
 #include <QJsonArray>
@@ -47,22 +45,14 @@ class TestPrefs : public QObject
 
     std::unique_ptr<ScriptedServer> server;
 
-    std::unique_ptr<Session> session()
-    {
-        qputenv("LUMVARK_ORIGIN", server->origin().toUtf8());
-        auto s = std::make_unique<Session>();
-        s->setLang("en");
-        return s;
-    }
+    std::unique_ptr<Session> session() { return sessionAt(server->origin()); }
 
     // Signed in as u1 with the given document applied.
     std::unique_ptr<Session> signedIn(const QJsonObject &doc)
     {
         auto s = session();
-        server->answer("login", ScriptedServer::json(200, "{}", {{"Set-Cookie", "lv=tok"}}));
-        server->answer("state", ScriptedServer::json(200, QJsonDocument(doc).toJson(QJsonDocument::Compact)));
-        if (waitTask(s->api("login")).error || waitDone(s->refresh()).error)
-            qWarning("sign-in failed");
+        if (const QString failed = scriptedSignIn(*s, *server, "tok", doc); !failed.isEmpty())
+            qWarning("sign-in failed: %s", qPrintable(failed));
         return s;
     }
 

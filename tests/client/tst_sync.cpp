@@ -1,9 +1,7 @@
 // State synchronisation against a scripted HTTP server: the handshake, the refresh guards,
 // the order in which a document is applied, polling and signing out.
 #include "app/polldriver.h"
-#include "core/session.h"
-#include "scriptedserver.h"
-#include "taskwait.h"
+#include "sessiontesting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,30 +64,16 @@ class TestSync : public QObject
 
     std::unique_ptr<ScriptedServer> server;
 
-    std::unique_ptr<Session> session()
-    {
-        qputenv("LUMVARK_ORIGIN", server->origin().toUtf8());
-        auto s = std::make_unique<Session>();
-        s->setLang("en");
-        return s;
-    }
+    std::unique_ptr<Session> session() { return sessionAt(server->origin()); }
 
-    void signIn(Session &s)
-    {
-        server->answer("login", ScriptedServer::json(200, "{}", {{"Set-Cookie", "lv=tok; Path=/"}}));
-        const auto out = waitTask(s.api("login"));
-        QVERIFY2(out.done && !out.error, qPrintable(errorName(out.error)));
-    }
+    void signIn(Session &s) { QCOMPARE(scriptedSignIn(s, *server), QString()); }
 
     // A session signed in as u1 that has applied `first`.
     std::unique_ptr<Session> signedIn(const QJsonObject &first)
     {
         auto s = session();
-        signIn(*s);
-        server->answer("state", answer(first));
-        const auto out = waitDone(s->refresh());
-        if (!out.done || out.error)
-            qWarning("first refresh failed: %s", qPrintable(errorName(out.error)));
+        if (const QString failed = scriptedSignIn(*s, *server, "tok", first); !failed.isEmpty())
+            qWarning("sign-in failed: %s", qPrintable(failed));
         return s;
     }
 
