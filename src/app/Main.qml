@@ -15,7 +15,21 @@ ApplicationWindow {
     visible: true
     color: root.dark ? "#0E0E12" : "#F7F7FA"
 
+    // Set when the background host could not start.
+    property string hostAlert: ""
+
     NewChatCommand { id: newChat }
+
+    Dialog {
+        objectName: "hostAlert"
+        visible: window.hostAlert !== ""
+        modal: true
+        anchors.centerIn: parent
+        title: "LumvarkHost"
+        standardButtons: Dialog.Ok
+        Label { text: window.hostAlert }
+        onClosed: window.hostAlert = ""
+    }
 
     Shortcut {
         sequence: "Ctrl+N"

@@ -1,6 +1,9 @@
 #include "lumvark.h"
 
+#include "core/hostdelegate.h"
 #include "core/session.h"
+
+#include <QCoreApplication>
 
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -8,6 +11,8 @@
 Lumvark::Lumvark(QObject *parent) : QObject(parent)
 {
     m_session = new Session(this);
+    m_host = new HostDelegate(this);
+    connect(qApp, &QCoreApplication::aboutToQuit, m_host, &HostDelegate::stop);
     Session::setInstance(m_session);
     applyLocale();
     connect(m_session, &Session::langChanged, this, &Lumvark::applyLocale);
@@ -15,6 +20,7 @@ Lumvark::Lumvark(QObject *parent) : QObject(parent)
 
 Lumvark::~Lumvark()
 {
+    m_host->stop();
     m_engine.reset();
     Session::setInstance(nullptr);
 }
@@ -30,5 +36,13 @@ bool Lumvark::show()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Lumvark/App/Main.qml")));
-    return !m_engine->rootObjects().isEmpty();
+    if (m_engine->rootObjects().isEmpty())
+        return false;
+    // The app carries on without a background host; the window shows why.
+    QObject *window = m_engine->rootObjects().first();
+    connect(m_host, &HostDelegate::launchFailed, window, [window](const QString &message) {
+        window->setProperty("hostAlert", message);
+    });
+    m_host->start();
+    return true;
 }

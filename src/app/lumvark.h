@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+class HostDelegate;
 class QQmlApplicationEngine;
 class Session;
 
@@ -16,12 +17,13 @@ public:
     ~Lumvark() override;
 
     Session *session() const { return m_session; }
-    // Loads the window; false when QML failed to load.
+    // Loads the window and starts the background host; false when QML failed to load.
     bool show();
 
 private:
     void applyLocale();
 
     Session *m_session = nullptr;
+    HostDelegate *m_host = nullptr;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
