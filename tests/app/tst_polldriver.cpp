@@ -1,0 +1,68 @@
+#include "app/polldriver.h"
+#include "core/session.h"
+#include "scriptedserver.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// Polling runs only while the window is active, and each activation starts a fresh loop.
+class TestPollDriver : public QObject
+{
+    Q_OBJECT
+
+    ScriptedServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.listen());
+        qputenv("LUMVARK_ORIGIN", m_server.origin().toUtf8());
+        m_server.fallback("info", [](const ScriptedServer::Request &) {
+            return ScriptedServer::json(200, R"({"otp":false,"codeLogin":true})");
+        });
+        m_server.fallback("state", [](const ScriptedServer::Request &) {
+            return ScriptedServer::json(200, R"({"unchanged":true})");
+        });
+    }
+
+    void pollsOnlyWhileActive()
+    {
+        Session s;
+        // Signed in, with a document, so the loop refreshes.
+        s.setReady(true);
+        s.setState(Item(QJsonObject{{"s", "s1"}, {"revision", "r1"},
+                                    {"user", QJsonObject{{"id", "u1"}}}}));
+        PollDriver driver;
+        driver.setSession(&s);
+        QVERIFY(!driver.running());
+        QTest::qWait(1200);
+        QCOMPARE(m_server.count("state"), 0);
+
+        driver.setActive(true);
+        QTRY_VERIFY(driver.running());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.count("state") >= 2, 4000);
+
+        driver.setActive(false);
+        QTRY_VERIFY(!driver.running());
+        const int seen = m_server.count("state");
+        QTest::qWait(1500);
+        QCOMPARE(m_server.count("state"), seen);
+    }
+
+    void activationRunsTheHandshakeAgainWhileOfflineAndSignedOut()
+    {
+        Session s;
+        s.setReady(true);
+        s.setOffline(true);
+        const int infos = m_server.count("info");
+        PollDriver driver;
+        driver.setSession(&s);
+        driver.setActive(true);
+        QTRY_VERIFY(m_server.count("info") > infos);
+        QTRY_VERIFY(!s.offline());
+        QVERIFY(s.codeLogin());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPollDriver)
+#include "tst_polldriver.moc"
