@@ -28,7 +28,7 @@ Item {
             objectName: "noticeText"
             anchors.centerIn: parent
             text: notice.text
-            font.pixelSize: 16
+            font.pixelSize: 12 // the callout style
             font.weight: Font.Medium
             color: notice.dark ? "#FFFFFF" : "#000000"
         }

@@ -1,0 +1,99 @@
+#include "core/session.h"
+#include "shots.h"
+
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+Item signedIn(const char *user, const char *space, const char *revision)
+{
+    return Item(QJsonObject{{"s", space}, {"revision", revision},
+                            {"user", QJsonObject{{"id", user}, {"email", "ann@example.com"}}},
+                            {"spaces", QJsonArray{QJsonObject{{"id", space}, {"personal", true}}}}});
+}
+
+QQuickItem *shown(ShotWindow &w)
+{
+    QQuickItem *loader = w.find("content");
+    return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+}
+} // namespace
+
+// The root view: what it shows for each state, and when it rebuilds the workspace.
+class TestRoot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("LUMVARK_ORIGIN", "http://127.0.0.1:19"); }
+
+    void workspaceRebuiltOnlyForNewUserOrSpace()
+    {
+        Session s;
+        Session::setInstance(&s);
+        s.setReady(true);
+        ShotWindow w("import Lumvark.App\nRoot {}");
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QCOMPARE(shown(w)->objectName(), QStringLiteral("gate"));
+
+        s.setSpace("s1");
+        s.setState(signedIn("u1", "s1", "r1"));
+        QTRY_VERIFY(shown(w) && shown(w)->objectName() != QLatin1String("gate"));
+        QPointer<QQuickItem> first = shown(w);
+
+        // A refresh of the same user and space keeps the workspace.
+        s.setState(signedIn("u1", "s1", "r2"));
+        QTest::qWait(20);
+        QCOMPARE(shown(w), first.data());
+
+        // Another space: a fresh workspace.
+        s.setSpace("s2");
+        s.setState(signedIn("u1", "s2", "r3"));
+        QTRY_VERIFY(first.isNull() || shown(w) != first.data());
+        QVERIFY(shown(w) != nullptr);
+        QVERIFY(shown(w)->objectName() != QLatin1String("gate"));
+
+        // Signed out: the sign-in view.
+        s.setState(Item());
+        QTRY_COMPARE(shown(w)->objectName(), QStringLiteral("gate"));
+        Session::setInstance(nullptr);
+    }
+
+    void noticeShowsAndPassesClicksThrough()
+    {
+        Session s;
+        Session::setInstance(&s);
+        s.setReady(true);
+        ShotWindow w("import Lumvark.App\nRoot {}");
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *notice = w.find("notice");
+        QVERIFY(notice);
+        QVERIFY(!notice->isVisible());
+        QCOMPARE(notice->height(), 0.0);
+        s.setNotice("A long notice that still lets clicks through to the controls under it");
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY(!notice->isEnabled()); // never takes pointer input
+        w.grab("root-notice");
+        Session::setInstance(nullptr);
+    }
+
+    void splashShowsUntilReady()
+    {
+        Session s;
+        Session::setInstance(&s);
+        ShotWindow w("import Lumvark.App\nRoot {}");
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *splash = w.find("splash");
+        QVERIFY(splash->isVisible());
+        s.setReady(true);
+        QTest::qWait(150);
+        QVERIFY(splash->opacity() > 0.0 && splash->opacity() < 1.0); // fading, not gone at once
+        QTRY_VERIFY_WITH_TIMEOUT(!splash->isVisible(), 2000);
+        Session::setInstance(nullptr);
+    }
+};
+
+QTEST_MAIN(TestRoot)
+#include "tst_root.moc"
