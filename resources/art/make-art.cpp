@@ -80,6 +80,14 @@ QImage band(QSize size)
     q.drawImage(0, 0, glow);
     q.setOpacity(1);
     q.drawImage(0, 0, image);
+    q.end();
+    // The faintest glow would only show as blocks of noise on a light window: drop it.
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x)
+            if (qAlpha(line[x]) < 10)
+                line[x] = 0;
+    }
     return out;
 }
 

@@ -19,6 +19,7 @@ Item {
         source: art.source
         fillMode: art.fillMode
         smooth: true
+        mipmap: true
     }
     Icon {
         anchors.centerIn: parent

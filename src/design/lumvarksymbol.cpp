@@ -1,12 +1,18 @@
 #include "lumvarksymbol.h"
 
 #include <QPainter>
+#include <QtMath>
 
 LumvarkSymbol::LumvarkSymbol(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
-    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+    // Drawn at three times its size, so it stays sharp when a view scales it up.
+    auto resize = [this] {
+        setTextureSize(QSize(qCeil(width() * 3), qCeil(height() * 3)));
+        update();
+    };
+    connect(this, &QQuickItem::widthChanged, this, resize);
+    connect(this, &QQuickItem::heightChanged, this, resize);
 }
 
 void LumvarkSymbol::setColor(const QColor &color)
