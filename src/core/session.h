@@ -150,6 +150,7 @@ public:
     Q_INVOKABLE void open(const QString &projectID, const QString &chatID = QString());
     QCoro::Task<> switchSpace(QString spaceID);
     Q_INVOKABLE void switchSpaceNow(const QString &spaceID); // through work(): failures become notices
+    Q_INVOKABLE void refreshNow();                           // the offline retry: refresh() through work()
     void selectHomeProject();
 
     // The agent scan of this machine, started and stopped by the sheet observer.
