@@ -1,14 +1,80 @@
 import QtQuick
+import QtQuick.Controls as C
+import QtQuick.Layouts
+import Lumvark.App
 import Lumvark.Core
+import Lumvark.Shell
+import Lumvark.Sheets
 
-// The signed-in workspace (placeholder until the main window lands).
+// The signed-in workspace: the offline retry above the main window, and the one sheet.
 Item {
+    id: workspace
+    // Reads Session.lang, so every text binding follows a change of language.
+    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     objectName: "workspace"
     property bool dark: true
-    Text {
-        anchors.centerIn: parent
-        text: Session.spaceName
-        color: parent.dark ? "white" : "black"
-        font.pixelSize: 22
+    readonly property alias desktop: desktop
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        C.Button {
+            objectName: "offlineRetry"
+            visible: Session.offline
+            Layout.alignment: Qt.AlignHCenter
+            Layout.margins: 6
+            text: workspace.l("连接中断 · 重试", "Offline · Retry")
+            onClicked: Session.refreshNow()
+        }
+        DesktopWorkspace {
+            id: desktop
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            dark: workspace.dark
+        }
+    }
+
+    // The sheet: a modal popup built afresh for every sheet key, with its own notice.
+    Repeater {
+        model: Session.sheet === "" ? [] : [Session.sheet]
+        delegate: Item {
+            required property string modelData
+            C.Popup {
+                id: sheet
+                objectName: "sheet"
+                parent: C.Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                focus: true
+                // A sheet closes by its own buttons or Escape, never by a click outside.
+                closePolicy: C.Popup.CloseOnEscape
+                padding: 0
+                width: Math.min(panel.implicitWidth, parent ? parent.width - 40 : panel.implicitWidth)
+                height: Math.min(panel.implicitHeight, parent ? parent.height - 40 : panel.implicitHeight)
+                Component.onCompleted: open()
+                // Closed by the platform (Escape): the sheet key empties.
+                onClosed: if (Session.sheet !== "") Session.sheet = ""
+
+                background: Rectangle {
+                    radius: 14
+                    color: sheet.palette.window
+                    border.width: 1
+                    border.color: Qt.rgba(sheet.palette.windowText.r, sheet.palette.windowText.g,
+                                          sheet.palette.windowText.b, 0.1)
+                }
+                contentItem: Item {
+                    Panel {
+                        id: panel
+                        anchors.fill: parent
+                    }
+                    Notice {
+                        anchors.top: parent.top
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        dark: workspace.dark
+                    }
+                }
+            }
+        }
     }
 }

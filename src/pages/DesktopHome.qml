@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Layouts
+import Lumvark.Core
+import Lumvark.Design
+import Lumvark.Conversation
+
+// Placeholder of the home page until the pages land.
+Item {
+    id: home
+    // Reads Session.lang, so every text binding follows a change of language.
+    function l(zh, en) { return Session.lang, Session.l(zh, en) }
+    objectName: "home"
+    property real viewportWidth: width
+    property real composeHeight: 155
+    property bool skillsBelow: false
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 720)
+        spacing: 18
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: home.l("你好，", "Hello, ") + Session.handle
+            color: home.palette.windowText
+            font.pixelSize: 28
+            font.weight: Font.DemiBold
+        }
+        Chat {
+            Layout.fillWidth: true
+            inline: true
+            skillsBelow: home.skillsBelow
+            draft: Session.composer
+            onHeightChanged: home.composeHeight = height
+        }
+    }
+}

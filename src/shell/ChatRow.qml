@@ -1,0 +1,324 @@
+import QtQuick
+import Lumvark.Design
+import QtQuick.Controls as C
+import QtQuick.Layouts
+import Lumvark.Core
+import Lumvark.Shell
+
+// One chat in a list: opens it on a click; a menu at its end pins, renames or shares it.
+// The sidebar's rows are compact; the directory's are `detailed` (age, and with `recent`
+// the chat's project).
+Item {
+    id: row
+    // Reads Session.lang, so every text binding follows a change of language.
+    function l(zh, en) { return Session.lang, Session.l(zh, en) }
+    // The chat record (an element of the state's "threads").
+    property var chat
+    property bool detailed: false
+    property bool recent: false
+    // The rename alert is shown; the share alert is shown; the rename field's text.
+    property bool rename: false
+    property bool confirm: false
+    property string title: ""
+
+    readonly property alias actions: actions
+    readonly property color primary: palette.windowText
+    readonly property color secondary: Color.secondary(palette.windowText)
+
+    implicitWidth: 240
+    implicitHeight: layout.implicitHeight + 10
+
+    ChatActions {
+        id: actions
+        chat: row.chat
+    }
+
+    function openRename() {
+        title = actions.title
+        rename = true
+    }
+    function run(key) {
+        if (key === "pin")
+            actions.pin()
+        else if (key === "rename")
+            openRename()
+        else if (key === "share")
+            confirm = true
+    }
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.topMargin: 5
+        anchors.bottomMargin: 5
+        spacing: 4
+
+        DesktopButton {
+            id: main
+            objectName: "chatOpen"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.preferredHeight: Math.max(implicitHeight, row.detailed ? 40 : 44)
+            onClicked: actions.open()
+            Accessible.name: actions.title
+            contentItem: RowLayout {
+                spacing: row.detailed ? 14 : 10
+                Item {
+                    Layout.preferredWidth: row.detailed ? 32 : 24
+                    Layout.preferredHeight: row.detailed ? 32 : 24
+                    AgentLabel {
+                        anchors.centerIn: parent
+                        agent: row.chat ? row.chat.str("agent") : ""
+                        scale: row.detailed ? 1.39 : 1.04
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    spacing: 4
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 5
+                        Icon {
+                            objectName: "titlePin"
+                            visible: !row.detailed && actions.pinned
+                            name: "pin.fill"
+                            size: 10
+                            rotation: 45
+                            color: Session.accent
+                        }
+                        Text {
+                            objectName: "chatTitle"
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            text: actions.title
+                            color: row.primary
+                            font.pixelSize: row.detailed ? 14 : 12.5
+                            font.weight: Font.Medium
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Icon {
+                            objectName: "titleShared"
+                            visible: !row.detailed && actions.shared
+                            name: "person.2"
+                            size: 11
+                            color: row.primary
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 6
+                        Text {
+                            objectName: "chatDetail"
+                            Layout.maximumWidth: parent.width - (spinner.visible ? spinner.width + 6 : 0)
+                            text: actions.detail
+                            color: row.secondary
+                            font.pixelSize: row.detailed ? 12 : 11
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                        }
+                        C.BusyIndicator {
+                            id: spinner
+                            objectName: "chatSpinner"
+                            visible: actions.running
+                            running: visible
+                            Layout.preferredWidth: 12
+                            Layout.preferredHeight: 12
+                            padding: 0
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            objectName: "projectChip"
+            visible: row.detailed && row.recent
+            Layout.maximumWidth: 145
+            spacing: 7
+            Cover {
+                p: actions.project
+                side: 19
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                text: actions.project.title
+                color: row.secondary
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+
+        Text {
+            objectName: "chatAge"
+            visible: row.detailed
+            Layout.rightMargin: 10
+            text: actions.age
+            color: row.secondary
+            font.pixelSize: 12
+        }
+
+        DesktopButton {
+            id: menuButton
+            objectName: "chatMenu"
+            implicitWidth: row.detailed ? 31 : 24
+            implicitHeight: 32
+            onClicked: menu.popup(menuButton, 0, menuButton.height)
+            contentItem: Item {
+                Icon {
+                    anchors.centerIn: parent
+                    name: !row.detailed ? "ellipsis" : actions.shared ? "person.2" : "lock"
+                    size: 14
+                    color: row.secondary
+                }
+            }
+            C.ToolTip.visible: hovered && !menu.visible
+            C.ToolTip.delay: 600
+            C.ToolTip.text: row.l("会话操作", "Chat actions")
+            Accessible.name: row.l("会话操作", "Chat actions")
+
+            C.Menu {
+                id: menu
+                objectName: "chatActionsMenu"
+                // Fixed items shown or hidden: a state refresh never rebuilds an open menu.
+                C.MenuItem {
+                    objectName: "menuPin"
+                    text: actions.pinned ? row.l("取消置顶", "Unpin") : row.l("置顶", "Pin")
+                    onTriggered: row.run("pin")
+                }
+                C.MenuItem {
+                    objectName: "menuRename"
+                    visible: actions.own
+                    height: visible ? implicitHeight : 0
+                    text: row.l("重命名", "Rename")
+                    onTriggered: row.run("rename")
+                }
+                C.MenuItem {
+                    objectName: "menuShare"
+                    visible: actions.shareable
+                    height: visible ? implicitHeight : 0
+                    text: actions.shared ? row.l("设为私有", "Make private") : row.l("共享会话", "Share chat")
+                    onTriggered: row.run("share")
+                }
+            }
+        }
+
+        DesktopButton {
+            objectName: "renameButton"
+            visible: row.detailed && actions.own
+            implicitWidth: 31
+            implicitHeight: 32
+            onClicked: row.openRename()
+            contentItem: Item {
+                HoverLine {}
+                Icon {
+                    anchors.centerIn: parent
+                    name: "square.and.pencil"
+                    size: 14
+                    color: row.secondary
+                }
+            }
+            C.ToolTip.visible: hovered
+            C.ToolTip.delay: 600
+            C.ToolTip.text: row.l("重命名", "Rename")
+            Accessible.name: row.l("重命名", "Rename")
+        }
+
+        DesktopButton {
+            objectName: "pinButton"
+            visible: row.detailed
+            implicitWidth: 31
+            implicitHeight: 32
+            onClicked: actions.pin()
+            contentItem: Item {
+                HoverLine {}
+                Icon {
+                    anchors.centerIn: parent
+                    name: actions.pinned ? "pin.fill" : "pin"
+                    size: 14
+                    rotation: 45
+                    color: actions.pinned ? Session.accent : row.secondary
+                }
+            }
+            C.ToolTip.visible: hovered
+            C.ToolTip.delay: 600
+            C.ToolTip.text: actions.pinned ? row.l("取消置顶", "Unpin") : row.l("置顶", "Pin")
+            Accessible.name: C.ToolTip.text
+        }
+    }
+
+    C.Dialog {
+        id: renameAlert
+        objectName: "renameAlert"
+        parent: C.Overlay.overlay
+        anchors.centerIn: parent
+        width: 300
+        modal: true
+        visible: row.rename
+        title: row.l("重命名", "Rename")
+        onClosed: row.rename = false
+        onOpened: field.forceActiveFocus()
+
+        C.TextField {
+            id: field
+            objectName: "renameField"
+            width: parent.width
+            placeholderText: row.l("会话名称", "Title")
+            text: row.title
+            onTextEdited: row.title = text
+            onAccepted: renameAlert.save()
+        }
+        function save() {
+            // Sent as typed: the row refuses no title, the empty one included.
+            actions.rename(row.title)
+            row.rename = false
+        }
+        footer: C.DialogButtonBox {
+            C.Button {
+                objectName: "renameCancel"
+                text: row.l("取消", "Cancel")
+                C.DialogButtonBox.buttonRole: C.DialogButtonBox.RejectRole
+                onClicked: row.rename = false
+            }
+            C.Button {
+                objectName: "renameSave"
+                text: row.l("保存", "Save")
+                C.DialogButtonBox.buttonRole: C.DialogButtonBox.AcceptRole
+                onClicked: renameAlert.save()
+            }
+        }
+    }
+
+    C.Dialog {
+        id: shareAlert
+        objectName: "shareAlert"
+        parent: C.Overlay.overlay
+        anchors.centerIn: parent
+        width: 320
+        modal: true
+        visible: row.confirm
+        title: actions.shareTitle
+        onClosed: row.confirm = false
+        footer: C.DialogButtonBox {
+            C.Button {
+                objectName: "shareCancel"
+                text: row.l("取消", "Cancel")
+                C.DialogButtonBox.buttonRole: C.DialogButtonBox.RejectRole
+                onClicked: row.confirm = false
+            }
+            C.Button {
+                objectName: "shareConfirm"
+                text: row.l("确认", "Confirm")
+                C.DialogButtonBox.buttonRole: C.DialogButtonBox.AcceptRole
+                onClicked: {
+                    actions.share()
+                    row.confirm = false
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,357 @@
+import QtQuick
+import Lumvark.Design
+import QtQuick.Controls as C
+import QtQuick.Layouts
+import Lumvark.Core
+import Lumvark.Shell
+
+// The row above the content: sidebar toggle, the screen's title or the open chat, the chat
+// tools or the online Macs, find, notifications and settings.
+Item {
+    id: bar
+    // Reads Session.lang, so every text binding follows a change of language.
+    function l(zh, en) { return Session.lang, Session.l(zh, en) }
+    objectName: "bar"
+    // The main window's layout (sidebar toggle) and its notifications flag.
+    property WindowLayout layout
+    property bool notifications: false
+
+    readonly property color primary: palette.windowText
+    readonly property color secondary: Color.secondary(palette.windowText)
+    readonly property color ink: Color.fade(palette.windowText, 0.76)
+    readonly property alias barState: info
+
+    implicitHeight: 61
+
+    BarState { id: info }
+    ItemListModel {
+        id: chatRows
+        items: info.chatItems
+    }
+
+    function toggleSidebar() {
+        layout.toggleSidebar()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: bar.layout ? bar.layout.barLeading : 26
+        anchors.rightMargin: 26
+        spacing: 15
+
+        // 1. Sidebar toggle.
+        BarIcon {
+            objectName: "sidebarToggle"
+            symbol: "sidebar.left"
+            tip: bar.l("切换侧栏", "Toggle sidebar")
+            onClicked: bar.toggleSidebar()
+        }
+
+        // 2. Title area.
+        Text {
+            objectName: "barTitle"
+            visible: !info.chatScreen
+            text: info.title
+            color: bar.ink
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            elide: Text.ElideRight
+            Layout.minimumWidth: 0
+            Layout.fillWidth: false
+        }
+        DesktopButton {
+            objectName: "barProject"
+            visible: info.chatScreen
+            symbol: "folder"
+            text: info.projectTitle
+            color: bar.ink
+            Layout.minimumWidth: implicitWidth // keeps its width before the others shrink
+            onClicked: info.show("projects")
+        }
+        Icon {
+            visible: info.chatScreen
+            name: "chevron.right"
+            size: 10
+            color: bar.ink
+        }
+        DesktopButton {
+            id: chatMenuButton
+            objectName: "barChatMenu"
+            visible: info.chatScreen
+            Layout.minimumWidth: 40
+            Layout.maximumWidth: implicitWidth
+            Layout.fillWidth: true
+            onClicked: chatMenu.popup(chatMenuButton, 0, chatMenuButton.height)
+            contentItem: RowLayout {
+                spacing: 6
+                Text {
+                    objectName: "barChatTitle"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    text: info.chatTitle
+                    color: bar.ink
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Icon {
+                    name: "chevron.down"
+                    size: 10
+                    color: bar.ink
+                }
+            }
+            Accessible.name: info.chatTitle
+            C.Menu {
+                id: chatMenu
+                objectName: "barChats"
+                // One item per chat of the open project, before "New chat".
+                Instantiator {
+                    model: chatRows
+                    delegate: C.MenuItem {
+                        required property string itemId
+                        required property var item
+                        text: item.str("title")
+                        onTriggered: info.openChat(itemId)
+                    }
+                    onObjectAdded: (index, object) => chatMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => chatMenu.removeItem(object)
+                }
+                C.MenuItem {
+                    objectName: "barNewChat"
+                    visible: !info.temporary
+                    height: visible ? implicitHeight : 0
+                    text: bar.l("新会话", "New chat")
+                    onTriggered: info.newChat()
+                }
+            }
+        }
+
+        // 3. Flexible space.
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 4
+        }
+
+        // 4. Chat tools, or the online Macs.
+        BarIcon {
+            objectName: "barPin"
+            visible: info.chatScreen && info.hasChat
+            implicitWidth: 28
+            symbol: info.pinned ? "pin.fill" : "pin"
+            iconRotation: 45
+            tint: info.pinned ? Session.accent : bar.secondary
+            hover: false
+            tip: info.pinned ? bar.l("取消置顶", "Unpin chat") : bar.l("会话置顶", "Pin chat")
+            onClicked: info.pin()
+        }
+        DesktopButton {
+            objectName: "barPromote"
+            visible: info.chatScreen && info.temporary
+            text: bar.l("创建项目", "Create project")
+            color: bar.ink
+            onClicked: info.promote()
+        }
+        BarIcon {
+            objectName: "barNewChatIcon"
+            visible: info.chatScreen && !info.temporary
+            implicitWidth: 28
+            symbol: "square.and.pencil"
+            tint: bar.secondary
+            hover: false
+            tip: bar.l("新会话", "New chat")
+            onClicked: info.newChat()
+        }
+        Row {
+            objectName: "barShared"
+            visible: info.chatScreen && info.shared
+            spacing: 4
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "person.2"
+                size: 12
+                color: bar.ink
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: bar.l("已共享", "Shared")
+                color: bar.ink
+                font.pixelSize: 12
+            }
+        }
+        BarIcon {
+            objectName: "barPreview"
+            visible: info.chatScreen
+            implicitWidth: 28
+            symbol: "doc.text"
+            tint: Session.readerOpen ? Session.accent : bar.secondary
+            hover: false
+            tip: bar.l("文件预览", "Preview files")
+            onClicked: info.togglePreview()
+        }
+        DesktopButton {
+            objectName: "barOnline"
+            visible: !info.chatScreen
+            onClicked: info.show("devices")
+            Accessible.name: info.onlineText
+            contentItem: Row {
+                spacing: 7
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 7
+                    height: 7
+                    radius: 3.5
+                    color: info.onlineCount >= 1 ? Color.at(4) : bar.secondary
+                }
+                Text {
+                    objectName: "barOnlineText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: info.onlineText
+                    color: bar.ink
+                    font.pixelSize: 12
+                }
+            }
+        }
+
+        // 5. Find.
+        DesktopButton {
+            id: findButton
+            objectName: "barFind"
+            implicitWidth: 69
+            implicitHeight: 29
+            onClicked: info.find()
+            background: Plate {
+                radius: 8
+                fill: "transparent"
+            }
+            contentItem: Item {
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 9
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "magnifyingglass"
+                        size: 12
+                        color: bar.ink
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        // The Command key is Ctrl off the Mac.
+                        text: Qt.platform.os === "osx" ? "⌘ K" : "Ctrl K"
+                        color: bar.ink
+                        font.pixelSize: 12
+                    }
+                }
+            }
+            C.ToolTip.visible: hovered
+            C.ToolTip.delay: 600
+            C.ToolTip.text: bar.l("查找项目或会话", "Find project or chat")
+            Accessible.name: C.ToolTip.text
+        }
+
+        // 6. Notifications.
+        BarIcon {
+            id: bell
+            objectName: "barBell"
+            symbol: "bell"
+            selected: bar.notifications
+            tip: bar.l("通知", "Notifications")
+            onClicked: bar.notifications = true
+            Rectangle {
+                objectName: "barBellDot"
+                visible: info.notificationCount >= 1
+                x: parent.width - width - 5
+                y: 5
+                width: 7
+                height: 7
+                radius: 3.5
+                color: Session.accent
+            }
+            Popover {
+                objectName: "barNotifications"
+                parent: bell
+                padding: 22
+                visible: bar.notifications
+                onClosed: bar.notifications = false
+                contentItem: ColumnLayout {
+                    spacing: 12
+                    Text {
+                        Layout.minimumWidth: 245
+                        text: bar.l("通知", "Notifications")
+                        color: bar.primary
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        objectName: "barCaughtUp"
+                        visible: info.notificationCount < 1
+                        text: info.notificationText
+                        color: bar.secondary
+                        font.pixelSize: 13
+                    }
+                    DesktopButton {
+                        objectName: "barTeamNotice"
+                        visible: info.notificationCount >= 1
+                        text: info.notificationText
+                        color: Session.accent
+                        onClicked: {
+                            bar.notifications = false
+                            info.show("team")
+                        }
+                    }
+                }
+            }
+        }
+
+        // 7. Settings.
+        BarIcon {
+            objectName: "barSettings"
+            symbol: "gearshape"
+            iconSize: 15
+            selected: Session.screen === "account"
+            tint: Session.screen === "account" ? Session.accent : bar.secondary
+            tip: bar.l("设置", "Settings")
+            onClicked: info.show("account")
+        }
+    }
+
+    // The bar's bottom divider, on the chat screen only.
+    Rectangle {
+        visible: info.chatScreen
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Color.fade(bar.primary, 0.1)
+    }
+
+    component BarIcon: DesktopButton {
+        id: button
+        property string symbol
+        property string tip
+        property real iconSize: 14
+        property real iconRotation: 0
+        property color tint: Color.fade(palette.windowText, 0.76)
+        property bool hover: true
+        property bool selected: false
+        implicitWidth: 30
+        implicitHeight: 30
+        contentItem: Item {
+            HoverLine {
+                visible: button.hover
+                selected: button.selected
+            }
+            Icon {
+                anchors.centerIn: parent
+                name: button.symbol
+                size: button.iconSize
+                rotation: button.iconRotation
+                color: button.tint
+            }
+        }
+        C.ToolTip.visible: hovered && tip !== ""
+        C.ToolTip.delay: 600
+        C.ToolTip.text: tip
+        Accessible.name: tip
+    }
+}

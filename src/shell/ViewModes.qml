@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Lumvark.Core
+import Lumvark.Design
+
+// The projects / recent-chats switch, bound to prefs "recent" (missing reads as projects).
+Item {
+    id: modes
+    // Reads Session.lang, so every text binding follows a change of language.
+    function l(zh, en) { return Session.lang, Session.l(zh, en) }
+    objectName: "viewModes"
+    readonly property bool dark: palette.window.hslLightness < 0.5
+    readonly property bool recent: Session.prefs.yes("recent")
+
+    implicitWidth: row.implicitWidth + 8
+    implicitHeight: 36
+
+    Plate {
+        anchors.fill: parent
+        radius: 11
+        fill: Qt.rgba(0, 0, 0, modes.dark ? 0.22 : 0.04)
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: 4
+        spacing: 3
+        Repeater {
+            model: [
+                { value: false, symbol: "folder", title: modes.l("项目", "Projects") },
+                { value: true, symbol: "clock", title: modes.l("最近会话", "Recent") }
+            ]
+            delegate: T.AbstractButton {
+                id: tab
+                required property var modelData
+                readonly property bool selected: modelData.value === modes.recent
+
+                objectName: modelData.value ? "recentTab" : "projectsTab"
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1 // the two tabs share the width equally
+                Layout.preferredHeight: 28
+                implicitWidth: label.implicitWidth + 12
+                hoverEnabled: true
+                opacity: pressed ? 0.6 : 1
+                onClicked: Session.pref("recent", modelData.value)
+
+                background: Rectangle {
+                    radius: 7
+                    color: Color.fade(tab.palette.windowText, tab.selected ? 0.105 : 0)
+                }
+                contentItem: Item {
+                    RowLayout {
+                        id: label
+                        anchors.centerIn: parent
+                        width: Math.min(implicitWidth, parent.width)
+                        spacing: 6
+                        Icon {
+                            name: tab.modelData.symbol
+                            size: 13
+                            weight: "medium"
+                            color: Color.fade(tab.palette.windowText, tab.selected ? 1 : 0.6)
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: tab.modelData.title
+                            color: Color.fade(tab.palette.windowText, tab.selected ? 1 : 0.6)
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            // Shrinks a little rather than truncating.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 11
+                            maximumLineCount: 1
+                        }
+                    }
+                }
+                Pointer {}
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.title
+                Accessible.selectable: true
+                Accessible.selected: selected
+                Accessible.onPressAction: clicked()
+            }
+        }
+    }
+}

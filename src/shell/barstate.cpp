@@ -1,0 +1,155 @@
+#include "barstate.h"
+
+#include "core/session.h"
+
+BarState::BarState(QObject *parent) : BarState(nullptr, parent) {}
+
+BarState::BarState(Session *session, QObject *parent) : SessionBound(session, parent)
+{
+    follow(&BarState::changed, {&Session::derivedChanged, &Session::screenChanged, &Session::threadChanged,
+                                &Session::projectChanged, &Session::readerOpenChanged, &Session::langChanged});
+}
+
+bool BarState::chatScreen() const
+{
+    const Session *s = session();
+    return s && s->screen() == QLatin1String("chat");
+}
+
+QString BarState::title() const
+{
+    const Session *s = session();
+    if (!s)
+        return {};
+    for (const Session::Section &section : s->sections())
+        if (section.key == s->screen())
+            return section.title;
+    return l("设置", "Settings");
+}
+
+QString BarState::projectTitle() const
+{
+    const Session *s = session();
+    return s ? s->folder().title() : QString();
+}
+
+QString BarState::chatTitle() const
+{
+    const Session *s = session();
+    if (!s || s->thread().isEmpty())
+        return l("新会话", "New chat");
+    return s->current()[QStringLiteral("title")];
+}
+
+QVariantList BarState::chatItems() const
+{
+    QVariantList out;
+    const Session *s = session();
+    if (!s)
+        return out;
+    for (const Item &chat : s->chats())
+        if (chat[QStringLiteral("p")] == s->project())
+            out.append(QVariantMap{{QStringLiteral("id"), chat.id()},
+                                   {QStringLiteral("title"), chat[QStringLiteral("title")]}});
+    return out;
+}
+
+bool BarState::temporary() const
+{
+    const Session *s = session();
+    return s && s->folder().yes(QStringLiteral("temporary"));
+}
+
+bool BarState::hasChat() const
+{
+    const Session *s = session();
+    return s && !s->thread().isEmpty();
+}
+
+bool BarState::pinned() const
+{
+    const Session *s = session();
+    return s && s->prefs().labels(QStringLiteral("pins")).contains(s->thread());
+}
+
+bool BarState::shared() const
+{
+    const Session *s = session();
+    return s && s->current().yes(QStringLiteral("shared"));
+}
+
+int BarState::onlineCount() const
+{
+    const Session *s = session();
+    if (!s)
+        return 0;
+    int n = 0;
+    for (const Item &d : s->devices())
+        n += d.yes(QStringLiteral("online")) ? 1 : 0;
+    return n;
+}
+
+QString BarState::onlineText() const
+{
+    return QString::number(onlineCount()) + l(" 台在线", " online");
+}
+
+int BarState::notificationCount() const
+{
+    const Session *s = session();
+    if (!s)
+        return 0;
+    return int(s->state().list(QStringLiteral("alerts")).size() + s->state().list(QStringLiteral("requests")).size());
+}
+
+QString BarState::notificationText() const
+{
+    const int n = notificationCount();
+    if (n < 1)
+        return l("暂无新通知", "You’re all caught up");
+    // The English noun stays plural, also for one.
+    return QString::number(n) + QLatin1Char(' ') + l("项权限通知", "access notifications");
+}
+
+void BarState::openChat(const QString &chatID)
+{
+    if (Session *s = session())
+        s->open(s->project(), chatID);
+}
+
+void BarState::newChat()
+{
+    if (Session *s = session())
+        s->open(s->project(), QString());
+}
+
+void BarState::promote()
+{
+    if (Session *s = session())
+        s->setSheet(QStringLiteral("promote:") + s->project());
+}
+
+void BarState::pin()
+{
+    Session *s = session();
+    if (s && !s->thread().isEmpty())
+        s->pin(s->thread());
+}
+
+void BarState::togglePreview()
+{
+    if (Session *s = session())
+        s->setReaderOpen(!s->readerOpen());
+}
+
+void BarState::find()
+{
+    if (Session *s = session())
+        s->setFinding(true);
+}
+
+void BarState::show(const QString &screen)
+{
+    if (Session *s = session())
+        s->show(screen);
+}

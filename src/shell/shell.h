@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+
+// Small shared rules of the shell's rows: agent names and badge colours.
+class Shell : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // The display name of an agent id; unknown ids (and "") come back unchanged.
+    Q_INVOKABLE static QString agentName(const QString &id);
+    // The palette index of an agent's badge: codex 1, codebuddy 2, anything else 4.
+    Q_INVOKABLE static int agentColorIndex(const QString &id);
+    Q_INVOKABLE static QColor agentColor(const QString &id);
+    // The badge glyph: "codex", "codebuddy" or "code" (brackets) for every other id.
+    Q_INVOKABLE static QString agentGlyph(const QString &id);
+    // A project cover: its picture name by the project's place in the document's list,
+    // and the corner radius for an optional side (0 = the 36 x 30 default).
+    Q_INVOKABLE static QString coverName(const QVariantList &documentProjects, const QString &projectID);
+    Q_INVOKABLE static double coverRadius(double side);
+};

@@ -1,0 +1,467 @@
+#include "core/itemlistmodel.h"
+#include "core/session.h"
+#include "fixture.h"
+#include "shots.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The workspace as the root view shows it: its palette, background and theme.
+const char *rootView = R"(
+import QtQuick
+import Lumvark.App
+import Lumvark.Core
+import Lumvark.Shell
+Item {
+    id: root
+    readonly property bool dark: Appearance.isDark(Session.theme)
+    palette.highlight: Session.accent
+    palette.window: dark ? "#0E0E12" : "#F7F7FA"
+    palette.windowText: dark ? "#FFFFFF" : "#000000"
+    palette.text: dark ? "#FFFFFF" : "#000000"
+    palette.buttonText: dark ? "#FFFFFF" : "#000000"
+    palette.base: dark ? "#1B1B21" : "#FFFFFF"
+    palette.button: dark ? "#26262D" : "#E9E9EE"
+    palette.placeholderText: dark ? "#8C8C96" : "#8A8A90"
+    Rectangle { anchors.fill: parent; color: root.dark ? "#0E0E12" : "#F7F7FA" }
+    Workspace { anchors.fill: parent; dark: root.dark }
+    Notice { anchors.top: parent.top; anchors.horizontalCenter: parent.horizontalCenter; dark: root.dark }
+}
+)";
+
+// Every item under `root` in the visual tree (loaders, repeaters and popups included).
+void collect(QQuickItem *root, const QString &name, QList<QQuickItem *> &out)
+{
+    if (root->objectName() == name)
+        out.append(root);
+    for (QQuickItem *child : root->childItems())
+        collect(child, name, out);
+}
+
+QQuickItem *findIn(QQuickItem *root, const QString &name, bool visibleOnly)
+{
+    QList<QQuickItem *> all;
+    collect(root, name, all);
+    for (QQuickItem *item : all)
+        if (!visibleOnly || item->isVisible())
+            return item;
+    return nullptr;
+}
+
+// A visible item with that name anywhere in the window (hidden twins are skipped).
+QQuickItem *findVisible(QQuickItem *root, const QString &name)
+{
+    return findIn(root->window() ? root->window()->contentItem() : root, name, true);
+}
+QQuickItem *findVisible(QQuickWindow *window, const QString &name)
+{
+    return findIn(window->contentItem(), name, true);
+}
+QQuickItem *findAny(ShotWindow &view, const QString &name)
+{
+    return findIn(view.window()->contentItem(), name, false);
+}
+
+} // namespace
+
+class TestShellViews : public QObject
+{
+    Q_OBJECT
+
+    Session *s = nullptr;
+
+    void signIn(const QJsonObject &doc = teamDocument())
+    {
+        s->setState(Item(doc));
+        s->setSpace(doc.value("s").toString());
+        s->setPrefs(Item(doc.value("user").toObject().value("prefs").toObject()));
+        s->setReady(true);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName("LumvarkTest");
+        QCoreApplication::setApplicationName("tst_shellviews");
+        QSettings().clear();
+        // Requests go to a closed loopback port, never outside.
+        qputenv("LUMVARK_ORIGIN", "http://127.0.0.1:9");
+        initQmlModules();
+    }
+
+    void init()
+    {
+        QSettings().clear();
+        s = new Session;
+        Session::setInstance(s);
+        s->setLang("en");
+        signIn();
+    }
+
+    void cleanup()
+    {
+        Session::setInstance(nullptr);
+        delete s;
+        s = nullptr;
+    }
+
+    void contentFollowsScreen()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QVERIFY(findAny(view, "workspace"));
+        QTRY_VERIFY(findVisible(view.root(), "home"));
+
+        s->show("projects");
+        QTRY_VERIFY(findVisible(view.root(), "directory"));
+        QVERIFY(!findVisible(view.root(), "home"));
+
+        s->show("devices");
+        QTRY_VERIFY(findVisible(view.root(), "inspect"));
+        QPointer<QQuickItem> devicesPage = findVisible(view.root(), "inspect");
+        // Another inspector key builds a fresh page.
+        s->show("usage");
+        QTRY_VERIFY(devicesPage.isNull());
+        QVERIFY(findVisible(view.root(), "inspect"));
+
+        s->open("p1", "c1");
+        QTRY_VERIFY(findVisible(view.root(), "chatScreen"));
+        QVERIFY(findVisible(view.root(), "transcript"));
+        QVERIFY(findVisible(view.root(), "composer"));
+    }
+
+    void sidebarWidths_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("sidebar");
+        QTest::newRow("1000") << 1000 << 234.0;
+        QTest::newRow("1360") << 1360 << 274.72;
+        QTest::newRow("1600") << 1600 << 292.0;
+    }
+
+    void sidebarWidths()
+    {
+        QFETCH(int, width);
+        QFETCH(double, sidebar);
+        ShotWindow view(rootView, QSize(width, 872));
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *pane = findAny(view, "sidebarPane");
+        QQuickItem *column = findAny(view, "column");
+        QVERIFY(pane && column);
+        QTRY_COMPARE(pane->width(), sidebar);
+        QVERIFY(pane->isVisible());
+        QCOMPARE(column->x(), sidebar);
+        QCOMPARE(column->width(), width - sidebar);
+    }
+
+    void hiddenSidebar()
+    {
+        QSettings().setValue("hideRail", true);
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *pane = findAny(view, "sidebarPane");
+        QQuickItem *column = findAny(view, "column");
+        QVERIFY(!pane->isVisible());
+        QCOMPARE(column->x(), 0.0);
+        QCOMPARE(column->width(), 1360.0);
+    }
+
+    void composerBreakpoints_data()
+    {
+        QTest::addColumn<bool>("reader");
+        QTest::addColumn<bool>("zoomed");
+        QTest::addColumn<double>("column"); // the content column's width C
+        QTest::addColumn<double>("opacity");
+        QTest::addColumn<double>("trailing");
+        QTest::newRow("820, reader") << true << false << 820.0 << 0.0 << 0.0;
+        QTest::newRow("821, reader") << true << false << 821.0 << 1.0 << 353.03;
+        QTest::newRow("821, no reader") << false << false << 821.0 << 1.0 << 0.0;
+        QTest::newRow("zoomed") << false << true << 1200.0 << 0.0 << 0.0;
+    }
+
+    void composerBreakpoints()
+    {
+        QFETCH(bool, reader);
+        QFETCH(bool, zoomed);
+        QFETCH(double, column);
+        QFETCH(double, opacity);
+        QFETCH(double, trailing);
+        QSettings().setValue("hideRail", true); // C is then the window's width
+        ShotWindow view(rootView, QSize(int(column), 700));
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        s->open("p1", "c1");
+        s->setReaderOpen(reader);
+        QQuickItem *desk = findAny(view, "desktopWorkspace");
+        desk->setProperty("zoomed", zoomed);
+        QQuickItem *composer = nullptr;
+        QTRY_VERIFY((composer = findAny(view, "composerColumn")));
+        QCOMPARE(findAny(view, "column")->width(), column);
+        QCOMPARE(composer->opacity(), opacity);
+        QCOMPARE(composer->isEnabled(), opacity > 0);
+        QCOMPARE(column - composer->width(), trailing);
+        // The transcript keeps the composer column's height free.
+        QTRY_COMPARE(desk->property("composerHeight").toDouble(), composer->height());
+    }
+
+    void zoomClearsWhenLeavingChat()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        s->open("p1", "c1");
+        QQuickItem *desk = findAny(view, "desktopWorkspace");
+        QTRY_VERIFY(findAny(view, "chatScreen"));
+        desk->setProperty("zoomed", true);
+        QTRY_COMPARE(findAny(view, "composerColumn")->opacity(), 0.0);
+        s->show("library");
+        QTRY_COMPARE(desk->property("zoomed").toBool(), false);
+        s->open("p1", "c1");
+        QTRY_VERIFY(findAny(view, "composerColumn"));
+        QCOMPARE(findAny(view, "composerColumn")->opacity(), 1.0);
+    }
+
+    void newComposerPerChat()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        s->open("p1", "c1");
+        QTRY_VERIFY(findVisible(view.root(), "composer"));
+        QPointer<QQuickItem> first = findVisible(view.root(), "composer");
+        s->open("p1", "c1"); // the same chat keeps its composer
+        QTest::qWait(20);
+        QVERIFY(!first.isNull());
+        s->open("p1", "c3");
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(findVisible(view.root(), "composer"));
+    }
+
+    void quickSearchClosesOnNavigation_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("screen") << "screen";
+        QTest::newRow("chat") << "chat";
+        QTest::newRow("space") << "space";
+    }
+
+    void quickSearchClosesOnNavigation()
+    {
+        QFETCH(QString, change);
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        s->open("p1", "c1");
+        s->setFinding(true);
+        QTRY_VERIFY(findVisible(view.root(), "quickSearch"));
+        QQuickItem *frame = findAny(view, "frame");
+        QVERIFY(!frame->isEnabled()); // the window content ignores input meanwhile
+        if (change == "screen")
+            s->show("projects");
+        else if (change == "chat")
+            s->setThread("c3");
+        else
+            s->setSpace("home1");
+        QTRY_VERIFY(!s->finding());
+        QTRY_VERIFY(!findVisible(view.root(), "quickSearch"));
+        QVERIFY(frame->isEnabled());
+    }
+
+    void shortcuts()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickWindow *window = view.window();
+        window->requestActivate();
+
+        // Settings.
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_COMPARE(s->screen(), QStringLiteral("account"));
+
+        // Sidebar toggle, kept in the setting.
+        QQuickItem *pane = findAny(view, "sidebarPane");
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
+        QTRY_VERIFY(!pane->isVisible());
+        QCOMPARE(QSettings().value("hideRail").toBool(), true);
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
+        QTRY_VERIFY(pane->isVisible());
+        QCOMPARE(QSettings().value("hideRail").toBool(), false);
+
+        // Find, while quick search is open: nothing else works.
+        QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY(s->finding());
+        s->show("library");
+        QTRY_VERIFY(!s->finding());
+        s->setFinding(true);
+        QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
+        QTest::qWait(250);
+        QCOMPARE(s->screen(), QStringLiteral("library"));
+        QVERIFY(pane->isVisible());
+        QVERIFY(s->finding());
+    }
+
+    void findFromAFocusedTextField()
+    {
+        // A text field of the window has the focus: Ctrl+K still opens quick search, and
+        // the field keeps its text (Ctrl+K would delete to the end of the line).
+        ShotWindow view(QStringLiteral(
+            "import QtQuick\nimport QtQuick.Controls\nimport Lumvark.Shell\n"
+            "Item { Workspace { anchors.fill: parent }\n"
+            "  TextField { objectName: 'field'; x: 400; y: 300; width: 200; text: 'keep this' } }\n"));
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *field = findAny(view, "field");
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        field->setProperty("cursorPosition", 2);
+        QTest::keyClick(view.window(), Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY(s->finding());
+        QCOMPARE(field->property("text").toString(), QStringLiteral("keep this"));
+    }
+
+    void sheetHost()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        s->setSheet("promote:p3");
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY((panel = findVisible(view.window(), "panel")));
+        QPointer<QQuickItem> first = panel;
+        // Another key builds the sheet afresh.
+        s->setSheet("project");
+        QTRY_VERIFY(first.isNull());
+        QTRY_VERIFY(findVisible(view.window(), "panel"));
+        // Escape (the platform's dismissal) empties the key.
+        QTest::keyClick(view.window(), Qt::Key_Escape);
+        QTRY_COMPARE(s->sheet(), QString());
+        QTRY_VERIFY(!findVisible(view.window(), "panel"));
+        // The notice shows above the sheet too.
+        s->setSheet("request");
+        QTRY_VERIFY(findVisible(view.window(), "panel"));
+        s->flash("Saved");
+        auto shownNotices = [&view] {
+            QList<QQuickItem *> notices;
+            collect(view.window()->contentItem(), "notice", notices);
+            int shown = 0;
+            for (QQuickItem *n : notices)
+                shown += n->isVisible() ? 1 : 0;
+            return shown;
+        };
+        QTRY_COMPARE(shownNotices(), 2);
+    }
+
+    void offlineRetry()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *retry = findAny(view, "offlineRetry");
+        QVERIFY(retry && !retry->isVisible());
+        s->setOffline(true);
+        QTRY_VERIFY(retry->isVisible());
+        QCOMPARE(retry->property("text").toString(), QStringLiteral("Offline · Retry"));
+        s->setLang("zh");
+        QCOMPARE(retry->property("text").toString(), QStringLiteral("连接中断 · 重试"));
+        QTRY_VERIFY(findAny(view, "desktopWorkspace")->y() > 0);
+        s->setOffline(false);
+        QTRY_VERIFY(!retry->isVisible());
+        QTRY_COMPARE(findAny(view, "desktopWorkspace")->y(), 0.0);
+    }
+
+    void barPadding()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *toggle = findAny(view, "sidebarToggle");
+        QQuickItem *bar = findAny(view, "bar");
+        auto leading = [&] { return toggle->mapToItem(bar, QPointF(0, 0)).x(); };
+        QCOMPARE(leading(), 26.0);
+        QSettings().setValue("hideRail", false);
+        QMetaObject::invokeMethod(findAny(view, "bar"), "toggleSidebar");
+        QTRY_COMPARE(leading(), 91.0);
+    }
+
+    void renameAlertSurvivesRefresh()
+    {
+        // Compact rows of the chats, in a list keyed by id, as the sidebar shows them.
+        ShotWindow view(QStringLiteral(
+            "import QtQuick\nimport Lumvark.Core\nimport Lumvark.Shell\n"
+            "Item { palette.windowText: 'white'; palette.window: '#0E0E12'\n"
+            "  ListView { objectName: 'list'; anchors.fill: parent; interactive: false\n"
+            "    model: ItemListModel { items: Session.chats }\n"
+            "    delegate: ChatRow { required property var item; objectName: 'row_' + item.id;"
+            " width: ListView.view.width; chat: item } } }\n"),
+            QSize(420, 700));
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = findAny(view, "row_c1")));
+        QMetaObject::invokeMethod(row, "openRename");
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = findVisible(view.window(), "renameField")));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Fix the login redirect loop"));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(view.window(), Qt::Key_End);
+        for (const char c : QByteArray(" now"))
+            QTest::keyClick(view.window(), c);
+
+        // A poll brings a new document: rows reordered, this chat's status changed, one
+        // chat gone and one new.
+        QJsonObject doc = teamDocument();
+        QJsonArray threads = doc.value("threads").toArray();
+        QJsonObject c1 = threads[0].toObject();
+        c1.insert("status", "done");
+        threads.removeAt(0);
+        threads.removeAt(2);
+        threads.append(c1);
+        threads.prepend(QJsonObject{{"id", "c9"}, {"title", "New one"}, {"p", "p1"}, {"u", "u1"}});
+        doc.insert("threads", threads);
+        QSignalSpy resets(findAny(view, "list")->property("model").value<QObject *>(), SIGNAL(modelReset()));
+        s->setState(Item(doc));
+        QTest::qWait(50);
+
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(findAny(view, "row_c1"), row);                  // the same row
+        QVERIFY(row->property("rename").toBool());            // the alert is still open
+        QVERIFY(field->isVisible());
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Fix the login redirect loop now"));
+        QCOMPARE(row->property("title").toString(), QStringLiteral("Fix the login redirect loop now"));
+    }
+
+    void chatRowVariants()
+    {
+        ShotWindow view(QStringLiteral(
+            "import QtQuick\nimport QtQuick.Layouts\nimport Lumvark.Core\nimport Lumvark.Shell\n"
+            "Rectangle { color: '#0E0E12'; palette.windowText: 'white'; palette.window: '#0E0E12'\n"
+            "  ColumnLayout { width: parent.width\n"
+            "    ChatRow { objectName: 'compact'; Layout.fillWidth: true; chat: Session.chats[1] }\n"
+            "    ChatRow { objectName: 'detailed'; Layout.fillWidth: true; chat: Session.chats[1]; detailed: true; recent: true } } }\n"),
+            QSize(640, 200));
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *compact = findAny(view, "compact");
+        QQuickItem *detailed = findAny(view, "detailed");
+        auto visibleIn = [](QQuickItem *row, const char *name) {
+            QQuickItem *item = findIn(row, name, false);
+            return item && item->isVisible();
+        };
+        // c2 is pinned and shared: the compact row marks its title; the detailed one does not,
+        // it shows the age, the project chip and its own pin button.
+        QVERIFY(visibleIn(compact, "titlePin"));
+        QVERIFY(visibleIn(compact, "titleShared"));
+        QVERIFY(!visibleIn(compact, "chatAge"));
+        QVERIFY(!visibleIn(compact, "projectChip"));
+        QVERIFY(!visibleIn(detailed, "titlePin"));
+        QVERIFY(!visibleIn(detailed, "titleShared"));
+        QVERIFY(visibleIn(detailed, "chatAge"));
+        QVERIFY(visibleIn(detailed, "projectChip"));
+        QVERIFY(visibleIn(detailed, "pinButton"));
+        QVERIFY(visibleIn(detailed, "renameButton"));
+        QCOMPARE(findIn(compact, "chatMenu", false)->width(), 24.0);
+        QCOMPARE(findIn(detailed, "chatMenu", false)->width(), 31.0);
+        QVERIFY(!visibleIn(compact, "chatSpinner"));
+        view.grab("chatrow-variants");
+    }
+};
+
+QTEST_MAIN(TestShellViews)
+#include "tst_shellviews.moc"
