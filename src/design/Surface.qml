@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Lumvark.Design
 
 // The tinted card (surface): 18 of padding, a rounded fill and outline of the primary
-// colour at 0.055. One child sizes it:
+// colour at 0.055. One child sizes it by its implicit size (a Layout, or implicitWidth):
 //   Surface { ColumnLayout { ... } }
 Pane {
     id: surface

@@ -100,6 +100,28 @@ Item {
         QVERIFY(probe->property("hints").toInt() & Qt::ImhEmailCharactersOnly);
     }
 
+    void surfacesAndField()
+    {
+        ShotWindow w(scene(R"(Surface { objectName: "card"; Rectangle { implicitWidth: 100; implicitHeight: 50; color: "transparent" } }
+            Plate { objectName: "plate"; x: 200; width: 60; height: 40; radius: 10; fill: Kit.fade(palette.windowText, 0.075) }
+            PlainField { objectName: "field"; x: 300; width: 200; mail: true; placeholderText: "name@example.com" })"),
+                     QSize(520, 140));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *card = w.find("card");
+        QCOMPARE(card->width(), 136.0);
+        QCOMPARE(card->height(), 86.0);
+        const QImage image = w.window()->grabWindow();
+        // The card's fill: white at 0.055 over the dark window.
+        const QColor fill = image.pixelColor(60, 40);
+        QVERIFY2(fill.red() > 0x0E + 8 && fill.red() < 0x0E + 20, qPrintable(fill.name()));
+        // The plate: a lighter 1-pixel border around a faint fill.
+        QVERIFY(image.pixelColor(230, 0).red() > image.pixelColor(230, 20).red());
+        QQuickItem *field = w.find("field");
+        QCOMPARE(field->property("leftPadding").toReal(), 13.0);
+        QCOMPARE(field->property("topPadding").toReal(), 13.0);
+        QVERIFY(field->property("inputMethodHints").toInt() & Qt::ImhEmailCharactersOnly);
+    }
+
     void artShowsPhotoWhenMissing()
     {
         ShotWindow w(scene(R"(Art { objectName: "cover"; width: 36; height: 30; name: "cover0" }
