@@ -35,15 +35,15 @@ Item {
     Component.onCompleted: report()
     Component.onDestruction: if (parent) map.untrack(parent)
 
-    // The marker: a 2-high capsule across the row with a 6 x 6 dot at its start, nudged
-    // out of the row by 1 (compact) or 3.
+    // The marker: a 2-high capsule across the row with a 6 x 6 dot at its start, lying along
+    // the row's top (before) or bottom (after) edge, then moved 1 (compact) or 3 outward.
     Item {
         id: marker
         visible: target.marked
         readonly property real shift: target.compact ? 1 : 3
         width: parent.width
         height: 6
-        y: target.map.edgeAfter ? parent.height - height / 2 + shift : -height / 2 - shift
+        y: target.map.edgeAfter ? parent.height - height + shift : -shift
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width
