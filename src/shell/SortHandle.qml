@@ -51,6 +51,10 @@ Item {
         }
     }
 
+    // A row that goes away mid-drag (scrolled out of the list's cache, the list switched)
+    // takes its gesture with it: leave no drag behind.
+    Component.onDestruction: map.release(rowId, order)
+
     Keys.onPressed: (event) => {
         if (!(event.modifiers & Qt.AltModifier))
             return

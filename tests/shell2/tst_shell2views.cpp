@@ -234,6 +234,25 @@ private slots:
         QCOMPARE(order.mid(0, 3), (QStringList{"c", "a", "b"}));
     }
 
+    // Switching the list mid-drag destroys the dragged row: no drag is left behind.
+    void listSwitchMidDrag()
+    {
+        ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        auto *map = findItem(w.root(), "sidebar")->property("map").value<SortMap *>();
+        const QPoint from = centerOf(findItem(w.root(), "chat-c"));
+        QTest::mousePress(w.window(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(w.window(), from + QPoint(0, -10));
+        QTest::mouseMove(w.window(), from + QPoint(0, -30));
+        QVERIFY(map->dragging());
+        s->setPrefs(Item(json(R"({"recent":true})")));
+        QVERIFY(!map->dragging());
+        QVERIFY(!map->hasEdge());
+        QTest::mouseRelease(w.window(), Qt::LeftButton, {}, from + QPoint(0, -30));
+        QVERIFY(s->prefs().labels("recentOrder").isEmpty());
+        QVERIFY(s->prefs().labels("threadOrder").isEmpty());
+    }
+
     void foldFromTheRow()
     {
         ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
