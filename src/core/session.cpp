@@ -229,6 +229,29 @@ QString Session::quantity(qint64 count, const QString &unit, const QString &noun
     return n + noun + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
+// The QML forms of l() and quantity(): the function for the current language.
+QJSValue Session::textFunction(int which) const
+{
+    QJSEngine *engine = qjsEngine(this);
+    if (!engine)
+        return {};
+    if (m_textEngine != engine) {
+        static const char *const sources[4] = {
+            "(function (zh, en) { return zh })",
+            "(function (zh, en) { return en })",
+            "(function (count, unit, noun) { return String(count) + ' ' + unit })",
+            "(function (count, unit, noun) { return String(count) + ' ' + noun + (count === 1 ? '' : 's') })",
+        };
+        for (int i = 0; i < 4; ++i)
+            m_textFunctions[i] = engine->evaluate(QString::fromLatin1(sources[i]));
+        m_textEngine = engine;
+    }
+    return m_textFunctions[which];
+}
+
+QJSValue Session::qmlL() const { return textFunction(m_lang == QLatin1String("zh") ? 0 : 1); }
+QJSValue Session::qmlQuantity() const { return textFunction(m_lang == QLatin1String("zh") ? 2 : 3); }
+
 // Navigation -----------------------------------------------------------------------------
 
 void Session::show(const QString &key)

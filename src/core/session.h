@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QHash>
+#include <QJSEngine>
+#include <QJSValue>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -66,6 +68,11 @@ class Session : public QObject
     Q_PROPERTY(QVariantList creatableDevices READ qmlCreatableDevices NOTIFY derivedChanged)
     Q_PROPERTY(ChatDraft *composer READ composer NOTIFY derivedChanged)
     Q_PROPERTY(QUrl serviceURL READ serviceURL CONSTANT)
+    // QML calls Session.l(zh, en) and Session.quantity(n, unit, noun) in bindings. A method
+    // call is invisible to QML's dependency tracking, so both are function-valued
+    // properties notified with the language: every text follows a language change.
+    Q_PROPERTY(QJSValue l READ qmlL NOTIFY langChanged)
+    Q_PROPERTY(QJSValue quantity READ qmlQuantity NOTIFY langChanged)
     // Shell values: the e-mail address up to its first "@"; the five fixed screen entries.
     Q_PROPERTY(QString handle READ handle NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList sections READ qmlSections NOTIFY derivedChanged)
@@ -142,8 +149,8 @@ public:
     QList<Section> sections() const;
 
     // Text helpers.
-    Q_INVOKABLE QString l(const QString &zh, const QString &en) const;
-    Q_INVOKABLE QString quantity(qint64 count, const QString &unit, const QString &noun) const;
+    QString l(const QString &zh, const QString &en) const;
+    QString quantity(qint64 count, const QString &unit, const QString &noun) const;
 
     // Navigation.
     Q_INVOKABLE void show(const QString &key);
@@ -271,6 +278,12 @@ private:
     bool m_cookieLoaded = false;
     bool m_cookieChanged = false; // saveCookie ran: a late keychain read must not win
     bool m_closing = false;       // the destructor runs: resumed tasks stop at once
+
+    QJSValue qmlL() const;
+    QJSValue qmlQuantity() const;
+    QJSValue textFunction(int which) const;
+    mutable QPointer<QJSEngine> m_textEngine;
+    mutable QJSValue m_textFunctions[4];
 
     QVariantList qmlProjects() const { return toVariantList(projects()); }
     QVariantList qmlDevices() const { return toVariantList(devices()); }

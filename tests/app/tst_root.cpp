@@ -79,6 +79,23 @@ private slots:
         Session::setInstance(nullptr);
     }
 
+    void textsFollowTheLanguage()
+    {
+        Session s;
+        Session::setInstance(&s);
+        s.setLang("en");
+        ShotWindow w("import QtQuick\nimport Lumvark.Core\nText { objectName: \"t\"; "
+                     "text: Session.l(\"中\", \"en\") + \"|\" + Session.quantity(1, \"台设备\", \"device\") "
+                     "+ \"|\" + Session.quantity(2, \"台设备\", \"device\") }");
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QCOMPARE(w.root()->property("text").toString(), QStringLiteral("en|1 device|2 devices"));
+        s.setLang("zh");
+        QCOMPARE(w.root()->property("text").toString(), QStringLiteral("中|1 台设备|2 台设备"));
+        s.setLang("fr");
+        QCOMPARE(w.root()->property("text").toString(), QStringLiteral("en|1 device|2 devices"));
+        Session::setInstance(nullptr);
+    }
+
     void splashShowsUntilReady()
     {
         Session s;
