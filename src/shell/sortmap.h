@@ -76,8 +76,6 @@ class SortMap : public QObject
 
 public:
     static constexpr int dropAnimationMs = 170;
-    static constexpr qreal dragThreshold = 4;
-    static constexpr qreal sourceOpacity = 0.48;
 
     explicit SortMap(QObject *parent = nullptr);
 
