@@ -40,12 +40,10 @@ Rectangle {
     palette.buttonText: %2
     palette.base: %3
     palette.button: %4
-    palette.placeholderText: %5
-    %6
+    %5
 })")
         .arg(dark ? "\"#0E0E12\"" : "\"#F7F7FA\"", dark ? "\"#FFFFFF\"" : "\"#000000\"",
-             dark ? "\"#1B1B21\"" : "\"#FFFFFF\"", dark ? "\"#26262D\"" : "\"#E9E9EE\"",
-             dark ? "\"#8C8C96\"" : "\"#8A8A90\"", body);
+             dark ? "\"#1B1B21\"" : "\"#FFFFFF\"", dark ? "\"#26262D\"" : "\"#E9E9EE\"", body);
 }
 
 QString sidebarBody(bool dark)
