@@ -106,12 +106,15 @@ Item {
                             color: row.primary
                         }
                     }
-                    RowLayout {
+                    Row {
+                        id: detailLine
                         Layout.fillWidth: true
                         spacing: 6
                         Text {
                             objectName: "chatDetail"
-                            Layout.maximumWidth: parent.width - (spinner.visible ? spinner.width + 6 : 0)
+                            anchors.verticalCenter: parent.verticalCenter
+                            // One line, cut in the middle when too long; the spinner follows it.
+                            width: Math.min(implicitWidth, detailLine.width - (spinner.visible ? spinner.width + detailLine.spacing : 0))
                             text: actions.detail
                             color: row.secondary
                             font.pixelSize: row.detailed ? 12 : 11
@@ -121,13 +124,13 @@ Item {
                         C.BusyIndicator {
                             id: spinner
                             objectName: "chatSpinner"
+                            anchors.verticalCenter: parent.verticalCenter
                             visible: actions.running
                             running: visible
-                            Layout.preferredWidth: 12
-                            Layout.preferredHeight: 12
+                            width: 12
+                            height: 12
                             padding: 0
                         }
-                        Item { Layout.fillWidth: true }
                     }
                 }
             }
@@ -181,26 +184,25 @@ Item {
             C.ToolTip.text: row.l("会话操作", "Chat actions")
             Accessible.name: row.l("会话操作", "Chat actions")
 
-            C.Menu {
+            MenuPanel {
                 id: menu
                 objectName: "chatActionsMenu"
+                host: row
                 // Fixed items shown or hidden: a state refresh never rebuilds an open menu.
-                C.MenuItem {
+                MenuRow {
                     objectName: "menuPin"
                     text: actions.pinned ? row.l("取消置顶", "Unpin") : row.l("置顶", "Pin")
                     onTriggered: row.run("pin")
                 }
-                C.MenuItem {
+                MenuRow {
                     objectName: "menuRename"
                     visible: actions.own
-                    height: visible ? implicitHeight : 0
                     text: row.l("重命名", "Rename")
                     onTriggered: row.run("rename")
                 }
-                C.MenuItem {
+                MenuRow {
                     objectName: "menuShare"
                     visible: actions.shareable
-                    height: visible ? implicitHeight : 0
                     text: actions.shared ? row.l("设为私有", "Make private") : row.l("共享会话", "Share chat")
                     onTriggered: row.run("share")
                 }
@@ -251,74 +253,43 @@ Item {
         }
     }
 
-    C.Dialog {
+    Alert {
         id: renameAlert
         objectName: "renameAlert"
-        parent: C.Overlay.overlay
-        anchors.centerIn: parent
-        width: 300
-        modal: true
+        host: row
         visible: row.rename
         title: row.l("重命名", "Rename")
+        confirmText: row.l("保存", "Save")
+        cancelText: row.l("取消", "Cancel")
         onClosed: row.rename = false
         onOpened: field.forceActiveFocus()
+        // Sent as typed: the row refuses no title, the empty one included.
+        onConfirmed: actions.rename(row.title)
 
-        C.TextField {
+        PlainField {
             id: field
             objectName: "renameField"
             width: parent.width
             placeholderText: row.l("会话名称", "Title")
             text: row.title
             onTextEdited: row.title = text
-            onAccepted: renameAlert.save()
-        }
-        function save() {
-            // Sent as typed: the row refuses no title, the empty one included.
-            actions.rename(row.title)
-            row.rename = false
-        }
-        footer: C.DialogButtonBox {
-            C.Button {
-                objectName: "renameCancel"
-                text: row.l("取消", "Cancel")
-                C.DialogButtonBox.buttonRole: C.DialogButtonBox.RejectRole
-                onClicked: row.rename = false
-            }
-            C.Button {
-                objectName: "renameSave"
-                text: row.l("保存", "Save")
-                C.DialogButtonBox.buttonRole: C.DialogButtonBox.AcceptRole
-                onClicked: renameAlert.save()
+            onAccepted: {
+                renameAlert.confirmed()
+                renameAlert.accept()
             }
         }
     }
 
-    C.Dialog {
+    Alert {
         id: shareAlert
         objectName: "shareAlert"
-        parent: C.Overlay.overlay
-        anchors.centerIn: parent
+        host: row
         width: 320
-        modal: true
         visible: row.confirm
         title: actions.shareTitle
+        confirmText: row.l("确认", "Confirm")
+        cancelText: row.l("取消", "Cancel")
         onClosed: row.confirm = false
-        footer: C.DialogButtonBox {
-            C.Button {
-                objectName: "shareCancel"
-                text: row.l("取消", "Cancel")
-                C.DialogButtonBox.buttonRole: C.DialogButtonBox.RejectRole
-                onClicked: row.confirm = false
-            }
-            C.Button {
-                objectName: "shareConfirm"
-                text: row.l("确认", "Confirm")
-                C.DialogButtonBox.buttonRole: C.DialogButtonBox.AcceptRole
-                onClicked: {
-                    actions.share()
-                    row.confirm = false
-                }
-            }
-        }
+        onConfirmed: actions.share()
     }
 }

@@ -21,6 +21,8 @@ C.Popup {
         const left = parent.mapToItem(null, 0, 0).x
         return Math.max(8 - left, Math.min(wanted, window.width - 8 - width - left))
     }
+    // Popups take the window's palette otherwise, not the app's light or dark one.
+    palette: parent ? parent.palette : undefined
     closePolicy: C.Popup.CloseOnEscape | C.Popup.CloseOnPressOutsideParent
     focus: true
     topPadding: padding + arrow

@@ -102,13 +102,14 @@ Item {
                 }
             }
             Accessible.name: info.chatTitle
-            C.Menu {
+            MenuPanel {
                 id: chatMenu
+                host: bar
                 objectName: "barChats"
                 // One item per chat of the open project, before "New chat".
                 Instantiator {
                     model: chatRows
-                    delegate: C.MenuItem {
+                    delegate: MenuRow {
                         required property string itemId
                         required property var item
                         text: item.str("title")
@@ -117,10 +118,9 @@ Item {
                     onObjectAdded: (index, object) => chatMenu.insertItem(index, object)
                     onObjectRemoved: (index, object) => chatMenu.removeItem(object)
                 }
-                C.MenuItem {
+                MenuRow {
                     objectName: "barNewChat"
                     visible: !info.temporary
-                    height: visible ? implicitHeight : 0
                     text: bar.l("新会话", "New chat")
                     onTriggered: info.newChat()
                 }

@@ -44,6 +44,7 @@ Item {
                 id: sheet
                 objectName: "sheet"
                 parent: C.Overlay.overlay
+                palette: workspace.palette
                 anchors.centerIn: parent
                 modal: true
                 focus: true
