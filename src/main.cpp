@@ -1,4 +1,5 @@
 #include "app/lumvark.h"
+#include "app/startupprobe.h"
 #include "core/modules.h"
 
 #include <QGuiApplication>
@@ -18,5 +19,7 @@ int main(int argc, char *argv[])
     Lumvark lumvark;
     if (!lumvark.show())
         return 1;
+    if (qEnvironmentVariableIsSet("LUMVARK_PROBE"))
+        lumvark::probeStartup(lumvark.session());
     return app.exec();
 }

@@ -1,0 +1,160 @@
+// The signed-in window in process: the app's own window (Lumvark) against the fake relay,
+// a password sign-in through Session, and the time from the sign-in answer to the first
+// frame that shows the workspace, with the resident memory then. Each round signs out
+// locally first, so the workspace is built afresh; the first round is the cold one.
+#include "app/lumvark.h"
+#include "core/modules.h"
+#include "core/session.h"
+#include "devrelayprocess.h"
+#include "taskwait.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<DevRelayProcess> relay;
+Lumvark *app = nullptr;
+
+double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+QQuickWindow *window()
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (auto *q = qobject_cast<QQuickWindow *>(w))
+            return q;
+    return nullptr;
+}
+
+// Waits for the next frame of the window; false after `timeoutMs`.
+bool nextFrame(int timeoutMs = 10000)
+{
+    QQuickWindow *w = window();
+    QEventLoop loop;
+    bool swapped = false;
+    auto c = QObject::connect(w, &QQuickWindow::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    w->requestUpdate();
+    loop.exec();
+    QObject::disconnect(c);
+    return swapped;
+}
+
+bool contains(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name && item->isVisible())
+        return true;
+    for (QQuickItem *child : item->childItems())
+        if (contains(child, name))
+            return true;
+    return false;
+}
+
+bool hasWorkspace()
+{
+    QQuickWindow *w = window();
+    return w && contains(w->contentItem(), QStringLiteral("desktopWorkspace"));
+}
+
+void signInToWorkspace(benchmark::State &state)
+{
+    Session *s = app->session();
+    double loginMs = 0, rss = 0, first = -1;
+    int n = 0;
+    for (auto _ : state) {
+        if (s->signedIn()) {
+            s->clear();
+            nextFrame();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const auto login = waitTask(s->api("login", {{"email", relay->demoEmail()}, {"password", relay->demoPassword()}}));
+        if (!login.done || login.error) {
+            state.SkipWithError("sign-in failed");
+            break;
+        }
+        const double signedIn = clock.nsecsElapsed() / 1e6;
+        // The first document; the root view builds the workspace when it is applied.
+        if (waitDone(s->refresh()).error || !s->signedIn()) {
+            state.SkipWithError("the first state document failed");
+            break;
+        }
+        while (!hasWorkspace() && clock.elapsed() < 10000)
+            nextFrame(100);
+        if (!nextFrame()) {
+            state.SkipWithError("no frame");
+            break;
+        }
+        const double workspaceMs = clock.nsecsElapsed() / 1e6 - signedIn;
+        state.SetIterationTime(workspaceMs / 1000.0);
+        if (first < 0)
+            first = workspaceMs;
+        loginMs += signedIn;
+        rss = residentMB();
+        ++n;
+    }
+    if (n > 0) {
+        state.counters["cold_ms"] = first;
+        state.counters["login_ms"] = loginMs / n;
+        state.counters["rss_MB"] = rss;
+    }
+}
+
+} // namespace
+
+BENCHMARK(signInToWorkspace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QtWebEngineQuick::initialize();
+    QGuiApplication::setOrganizationName(QStringLiteral("LumvarkBench"));
+    QGuiApplication::setApplicationName(QStringLiteral("bench_workspace"));
+    QGuiApplication gui(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    lumvark::importModules();
+
+    relay = std::make_unique<DevRelayProcess>();
+    if (!relay->start()) {
+        std::fprintf(stderr, "devrelay: %s\n", qPrintable(relay->errorString()));
+        return 1;
+    }
+    qputenv("LUMVARK_ORIGIN", relay->origin().toUtf8());
+    auto lumvarkApp = std::make_unique<Lumvark>();
+    app = lumvarkApp.get();
+    if (!app->show())
+        return 1;
+    QElapsedTimer wait;
+    wait.start();
+    while (!app->session()->ready() && wait.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    lumvarkApp.reset();
+    relay.reset();
+    return 0;
+}
