@@ -440,6 +440,136 @@ private slots:
         QVERIFY(!visibleIn(compact, "chatSpinner"));
         view.grab("chatrow-variants");
     }
+
+    void viewModes()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *projects = findVisible(view.root(), "projectsTab");
+        QQuickItem *recent = findVisible(view.root(), "recentTab");
+        QVERIFY(projects && recent);
+        // "recent" missing: the projects tab is the selected one.
+        QVERIFY(!s->prefs().fields().contains("recent"));
+        QVERIFY(projects->property("selected").toBool());
+        QVERIFY(!recent->property("selected").toBool());
+        // A tap writes the preference, also on the tab already selected.
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, projects->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_VERIFY(s->prefs().fields().contains("recent"));
+        QCOMPARE(s->prefs().fields().value("recent"), QJsonValue(false));
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, recent->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_VERIFY(s->prefs().yes("recent"));
+        QVERIFY(recent->property("selected").toBool());
+        QCOMPARE(projects->width(), recent->width()); // the tabs share the width
+        s->setLang("zh");
+        QTRY_COMPARE(findVisible(view.root(), "projectsTab")->property("modelData").toMap().value("title").toString(),
+                     QStringLiteral("项目"));
+        QCOMPARE(findVisible(view.root(), "recentTab")->property("modelData").toMap().value("title").toString(),
+                 QStringLiteral("最近会话"));
+    }
+
+    void createMenuClosesBeforeActing()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *create = findVisible(view.root(), "createButton");
+        QVERIFY(create);
+        QQuickItem *icon = findVisible(view.root(), "createIcon");
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, icon->mapToScene(QPointF(15, 15)).toPoint());
+        QTRY_VERIFY(create->property("showing").toBool());
+        QQuickItem *option = nullptr;
+        QTRY_VERIFY((option = findVisible(view.window(), "option_temporary")));
+        QVERIFY(findVisible(view.window(), "option_chat"));
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, option->mapToScene(QPointF(20, 10)).toPoint());
+        QTRY_COMPARE(s->sheet(), QStringLiteral("temporary"));
+        QVERIFY(!create->property("showing").toBool());
+    }
+
+    void barMembers()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        auto shown = [&](const char *name) { return findVisible(view.window(), name) != nullptr; };
+        // Home: the screen's title and the online Macs; the bell's dot for two notices.
+        QVERIFY(shown("barTitle") && shown("barOnline") && shown("barBellDot"));
+        QVERIFY(!shown("barPin") && !shown("barProject"));
+        QCOMPARE(findVisible(view.window(), "barOnlineText")->property("text").toString(), QStringLiteral("2 online"));
+
+        // A chat: project, chat menu, pin, new chat, shared mark, preview.
+        s->open("p2", "c2");
+        QTRY_VERIFY(shown("barProject"));
+        QVERIFY(shown("barChatMenu") && shown("barPin") && shown("barNewChatIcon") && shown("barShared") && shown("barPreview"));
+        QVERIFY(!shown("barOnline") && !shown("barTitle") && !shown("barPromote"));
+        QCOMPARE(findVisible(view.window(), "barChatTitle")->property("text").toString(), QStringLiteral("Refactor invoice export"));
+
+        // A temporary chat: "Create project" instead of the new-chat symbol.
+        s->open("p3", QString());
+        QTRY_VERIFY(shown("barPromote"));
+        QVERIFY(!shown("barNewChatIcon"));
+
+        // A new chat: no pin.
+        s->open("p1", QString());
+        QTRY_VERIFY(!shown("barPin"));
+        QCOMPARE(findVisible(view.window(), "barChatTitle")->property("text").toString(), QStringLiteral("New chat"));
+
+        // No notices: no dot.
+        QJsonObject doc = teamDocument();
+        doc.insert("alerts", QJsonArray());
+        doc.insert("requests", QJsonArray());
+        s->setState(Item(doc));
+        QTRY_VERIFY(!shown("barBellDot"));
+    }
+
+    void startHere_data()
+    {
+        QTest::addColumn<bool>("owner");
+        QTest::newRow("owner") << true;
+        QTest::newRow("member") << false;
+    }
+
+    void startHere()
+    {
+        QFETCH(bool, owner);
+        QJsonObject doc = teamDocument();
+        doc.insert("owner", owner);
+        signIn(doc);
+        ShotWindow view(QStringLiteral("import QtQuick\nimport Lumvark.Shell\n"
+                                       "Item { palette.windowText: 'white'; StartHere { width: 420 } }\n"),
+                        QSize(480, 320));
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QCOMPARE(findVisible(view.window(), "connectMac") != nullptr, owner);
+        QQuickItem *join = findVisible(view.window(), "joinTeam");
+        QVERIFY(join);
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, join->mapToScene(QPointF(5, 5)).toPoint());
+        QTRY_COMPARE(s->sheet(), QStringLiteral("join"));
+    }
+
+    void hoverLine()
+    {
+        // A row whose button covers it: the highlight still sees the pointer.
+        ShotWindow view(QStringLiteral(
+            "import QtQuick\nimport QtQuick.Controls\nimport Lumvark.Shell\n"
+            "Item { palette.windowText: 'white'\n"
+            "  Item { objectName: 'plain'; width: 200; height: 40\n"
+            "    HoverLine { objectName: 'plainLine' }\n"
+            "    Button { anchors.fill: parent; hoverEnabled: true; flat: true } }\n"
+            "  Item { y: 60; width: 200; height: 40\n"
+            "    HoverLine { objectName: 'selectedLine'; selected: true } } }\n"),
+            QSize(300, 200));
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *plain = view.find("plainLine");
+        QQuickItem *selected = view.find("selectedLine");
+        auto alpha = [](QQuickItem *line) { return line->property("color").value<QColor>().alphaF(); };
+        QTest::mouseMove(view.window(), QPoint(250, 150));
+        QTRY_COMPARE(alpha(plain), 0.0);
+        QVERIFY(qAbs(alpha(selected) - 0.068) < 0.005);
+        QTest::mouseMove(view.window(), QPoint(100, 20));
+        QTRY_VERIFY(plain->property("over").toBool());
+        QVERIFY(qAbs(alpha(plain) - 0.042) < 0.005);
+        QTest::mouseMove(view.window(), QPoint(100, 80));
+        QTRY_VERIFY(!plain->property("over").toBool());
+        QCOMPARE(alpha(plain), 0.0);
+        QVERIFY(qAbs(alpha(selected) - 0.068) < 0.005); // selection wins over hovering
+    }
 };
 
 QTEST_MAIN(TestShellViews)
