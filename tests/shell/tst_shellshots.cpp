@@ -122,9 +122,9 @@ private slots:
     {
         if (s->space() != team)
             QVERIFY(!waitDone(s->switchSpace(team)).error);
-        ShotWindow view(rootView);
-        QVERIFY2(view.ok(), qPrintable(view.errors()));
-        QQuickWindow *window = view.window();
+        auto view = std::make_unique<ShotWindow>(rootView);
+        QVERIFY2(view->ok(), qPrintable(view->errors()));
+        QQuickWindow *window = view->window();
         for (const QString theme : {"dark", "light"}) {
             look(theme, "en");
             s->show("library");
@@ -132,12 +132,12 @@ private slots:
             QQuickItem *create = named(window, "createButton");
             QVERIFY(create);
             create->setProperty("showing", true);
-            view.grab("shell-create-menu-" + theme, 250);
+            view->grab("shell-create-menu-" + theme, 250);
             create->setProperty("showing", false);
 
             QQuickItem *desk = named(window, "desktopWorkspace");
             desk->setProperty("notifications", true);
-            view.grab("shell-notifications-" + theme, 250);
+            view->grab("shell-notifications-" + theme, 250);
             desk->setProperty("notifications", false);
 
             // The actions menu of the first own chat (Pin, Rename, Share chat).
@@ -150,7 +150,7 @@ private slots:
             });
             QVERIFY(menu);
             QTest::mouseClick(window, Qt::LeftButton, {}, menu->mapToScene(QPointF(menu->width() / 2, menu->height() / 2)).toPoint());
-            view.grab("shell-chat-menu-" + theme, 250);
+            view->grab("shell-chat-menu-" + theme, 250);
             QTest::keyClick(window, Qt::Key_Escape);
 
             QQuickItem *row = first(window, [](QQuickItem *i) {
@@ -158,21 +158,22 @@ private slots:
             });
             QVERIFY(row);
             QMetaObject::invokeMethod(row, "openRename");
-            view.grab("shell-rename-alert-" + theme, 250);
+            view->grab("shell-rename-alert-" + theme, 250);
             row->setProperty("rename", false);
             row->setProperty("confirm", true);
-            view.grab("shell-share-alert-" + theme, 250);
+            view->grab("shell-share-alert-" + theme, 250);
             row->setProperty("confirm", false);
 
             s->setFinding(true);
-            view.grab("shell-quick-search-" + theme, 250);
+            view->grab("shell-quick-search-" + theme, 250);
             s->setFinding(false);
 
             s->open(s->projects().first().id(), QString());
             s->setReaderOpen(true);
-            view.grab("shell-chat-reader-" + theme, 250);
+            view->grab("shell-chat-reader-" + theme, 250);
             s->setReaderOpen(false);
         }
+        view.reset(); // one window at a time
         QSettings().setValue("hideRail", true);
         ShotWindow hidden(rootView);
         s->show("library");
