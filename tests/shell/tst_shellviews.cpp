@@ -303,6 +303,8 @@ private slots:
     {
         ShotWindow view(rootView);
         QVERIFY2(view.ok(), qPrintable(view.errors()));
+        view.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view.window()));
         s->setSheet("promote:p3");
         QQuickItem *panel = nullptr;
         QTRY_VERIFY((panel = findVisible(view.window(), "panel")));
