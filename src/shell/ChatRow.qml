@@ -130,6 +130,7 @@ Item {
                             width: 12
                             height: 12
                             padding: 0
+                            palette.dark: row.secondary // the Basic style draws its ring in "dark"
                         }
                     }
                 }

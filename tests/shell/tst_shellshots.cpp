@@ -180,6 +180,60 @@ private slots:
         hidden.grab("shell-sidebar-hidden", 250);
         QSettings().remove("hideRail");
     }
+
+    void pieces()
+    {
+        // The shared pieces side by side: view modes, the full create button with its
+        // popover, the action styles, the empty-state card, badges, covers, detailed rows.
+        for (const QString theme : {"dark", "light"}) {
+            look(theme, "en");
+            ShotWindow view(QStringLiteral(R"(
+import QtQuick
+import QtQuick.Layouts
+import Lumvark.App
+import Lumvark.Core
+import Lumvark.Shell
+Rectangle {
+    id: root
+    readonly property bool dark: Appearance.isDark(Session.theme)
+    palette.window: dark ? "#0E0E12" : "#F7F7FA"
+    palette.windowText: dark ? "#FFFFFF" : "#000000"
+    palette.base: dark ? "#1B1B21" : "#FFFFFF"
+    color: palette.window
+    ColumnLayout {
+        x: 24; y: 24; width: 760; spacing: 18
+        RowLayout {
+            spacing: 12
+            ViewModes { Layout.preferredWidth: 220 }
+            CreateButton { compact: true }
+            CreateButton { objectName: "full" }
+            DeskAction { text: "Refresh"; symbol: "arrow.clockwise" }
+            DeskAction { text: "Primary"; primary: true }
+        }
+        RowLayout {
+            spacing: 10
+            AgentLabel { agent: "codex" }
+            AgentLabel { agent: "codebuddy" }
+            AgentLabel { agent: "opencode" }
+            AgentLabel { agent: "aider" }
+            Cover { p: Session.projects[0] }
+            Cover { p: Session.projects[1]; side: 19 }
+            Cover { p: Session.projects[0]; side: 40 }
+            Cover { p: Session.projects[1]; side: 50 }
+        }
+        StartHere { Layout.preferredWidth: 520 }
+        Repeater {
+            model: Session.chats
+            ChatRow { Layout.fillWidth: true; chat: modelData; detailed: true; recent: true }
+        }
+    }
+})"), QSize(820, 900));
+            QVERIFY2(view.ok(), qPrintable(view.errors()));
+            QQuickItem *full = named(view.window(), "full");
+            full->setProperty("showing", true);
+            view.grab("shell-pieces-" + theme, 250);
+        }
+    }
 };
 
 QTEST_MAIN(TestShellShots)
