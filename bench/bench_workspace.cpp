@@ -79,6 +79,8 @@ bool hasWorkspace()
 void signInToWorkspace(benchmark::State &state)
 {
     Session *s = app->session();
+    nextFrame();
+    const double signedOutRss = residentMB(); // the sign-in screen, before the first workspace
     double loginMs = 0, rss = 0, first = -1;
     int n = 0;
     for (auto _ : state) {
@@ -117,6 +119,7 @@ void signInToWorkspace(benchmark::State &state)
         state.counters["cold_ms"] = first;
         state.counters["login_ms"] = loginMs / n;
         state.counters["rss_MB"] = rss;
+        state.counters["signin_rss_MB"] = signedOutRss;
     }
 }
 
