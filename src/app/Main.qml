@@ -37,6 +37,9 @@ ApplicationWindow {
         onActivated: newChat.trigger()
     }
 
+    // Launching activates the app, as a desktop app does when the user starts it.
+    Component.onCompleted: requestActivate()
+
     Root {
         id: root
         anchors.fill: parent

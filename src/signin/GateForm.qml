@@ -172,4 +172,14 @@ ColumnLayout {
         target: root.form
         function onFocusCode() { codeField.forceActiveFocus() }
     }
+
+    // Opening the step puts the cursor where typing starts: the e-mail, else the secret.
+    onVisibleChanged: {
+        if (!visible)
+            return
+        if (root.form.email === "" || !passwordField.visible)
+            emailField.forceActiveFocus()
+        else
+            passwordField.forceActiveFocus()
+    }
 }

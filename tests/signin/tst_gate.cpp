@@ -276,6 +276,23 @@ private slots:
         QVERIFY(form->create());
     }
 
+    void credentialsStepFocusesWhereTypingStarts()
+    {
+        ShotWindow w(rootScene);
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        SignInForm *form = formOf(w);
+        form->start(false);
+        settle(w);
+        QTRY_VERIFY(w.find("email")->hasActiveFocus());
+        type(w.window(), "ann@example.com");
+        QCOMPARE(form->email(), QStringLiteral("ann@example.com"));
+        form->back();
+        settle(w);
+        form->start(false);
+        settle(w);
+        QTRY_VERIFY(w.find("password")->hasActiveFocus());
+    }
+
     void typedCodeIsFilteredAndEmailEditEmptiesIt()
     {
         s->setCodeLogin(true);
