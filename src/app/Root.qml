@@ -10,7 +10,8 @@ import Lumvark.Shell
 Item {
     id: root
     property bool windowActive: false
-    readonly property bool dark: Appearance.isDark(Session.theme)
+    // Reading systemDark here (not only inside isDark) makes "auto" follow the desktop live.
+    readonly property bool dark: Session.theme === "" ? Appearance.systemDark : Appearance.isDark(Session.theme)
 
     palette.highlight: Session.accent
     palette.window: dark ? "#0E0E12" : "#F7F7FA"

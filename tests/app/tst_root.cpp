@@ -1,7 +1,9 @@
 #include "core/session.h"
 #include "shots.h"
 
+#include <QGuiApplication>
 #include <QJsonDocument>
+#include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -93,6 +95,38 @@ private slots:
         QCOMPARE(w.root()->property("text").toString(), QStringLiteral("中|1 台设备|2 台设备"));
         s.setLang("fr");
         QCOMPARE(w.root()->property("text").toString(), QStringLiteral("en|1 device|2 devices"));
+        Session::setInstance(nullptr);
+    }
+
+    // "auto" follows the desktop's appearance as it changes; "light" and "dark" ignore it.
+    void autoThemeFollowsTheSystem()
+    {
+        const QPalette original = QGuiApplication::palette();
+        QPalette light = original;
+        light.setColor(QPalette::Window, QColor("#F0F0F0"));
+        QPalette dark = original;
+        dark.setColor(QPalette::Window, QColor("#202020"));
+        QGuiApplication::setPalette(light);
+
+        Session s;
+        Session::setInstance(&s);
+        s.setReady(true);
+        s.setPrefs(Item(QJsonObject{{"theme", "auto"}}));
+        ShotWindow w("import Lumvark.App\nRoot {}");
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QCOMPARE(w.root()->property("dark").toBool(), false);
+        QGuiApplication::setPalette(dark);
+        QTRY_COMPARE(w.root()->property("dark").toBool(), true);
+        QGuiApplication::setPalette(light);
+        QTRY_COMPARE(w.root()->property("dark").toBool(), false);
+
+        s.setPrefs(Item(QJsonObject{{"theme", "dark"}}));
+        QCOMPARE(w.root()->property("dark").toBool(), true);
+        s.setPrefs(Item(QJsonObject{{"theme", "light"}}));
+        QGuiApplication::setPalette(dark);
+        QTest::qWait(20);
+        QCOMPARE(w.root()->property("dark").toBool(), false);
+        QGuiApplication::setPalette(original);
         Session::setInstance(nullptr);
     }
 
