@@ -93,29 +93,54 @@ Item {
                 }
             }
 
-            C.Menu {
+            // In the app's menu look, like the chat row's and the top bar's menus.
+            MenuPanel {
                 id: spaceMenu
                 objectName: "spaceMenuPopup"
+                host: sidebar
                 Instantiator {
                     model: sidebar.model.spaces
-                    delegate: C.MenuItem {
+                    delegate: MenuRow {
+                        id: spaceRow
                         required property var modelData
+                        objectName: "space-" + modelData.id
                         text: modelData.title
-                        icon.source: Symbols.url(modelData.current ? "checkmark" : "circle", sidebar.primary)
-                        icon.width: 13
-                        icon.height: 13
+                        readonly property string symbol: modelData.current ? "checkmark" : "circle"
+                        contentItem: Row {
+                            spacing: 7
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: spaceRow.symbol
+                                size: 12
+                                color: spaceRow.highlighted ? "black" : spaceRow.palette.windowText
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: spaceRow.text
+                                color: spaceRow.highlighted ? "black" : spaceRow.palette.windowText
+                                font.pixelSize: 13
+                                elide: Text.ElideRight
+                            }
+                        }
                         // The current space too: choosing it switches to it anew.
                         onTriggered: Session.switchSpaceNow(modelData.id)
                     }
                     onObjectAdded: (index, object) => spaceMenu.insertItem(index, object)
                     onObjectRemoved: (index, object) => spaceMenu.removeItem(object)
                 }
-                C.MenuSeparator {}
-                C.MenuItem {
+                C.MenuSeparator {
+                    contentItem: Rectangle {
+                        implicitHeight: 1
+                        color: Color.fade(spaceMenu.palette.windowText, 0.12)
+                    }
+                }
+                MenuRow {
+                    objectName: "createTeam"
                     text: Session.l("创建团队", "Create team")
                     onTriggered: Session.sheet = "create"
                 }
-                C.MenuItem {
+                MenuRow {
+                    objectName: "joinTeam"
                     text: Session.l("加入团队", "Join team")
                     onTriggered: Session.sheet = "join"
                 }

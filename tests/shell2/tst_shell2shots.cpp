@@ -134,6 +134,31 @@ private slots:
         QVERIFY(!w.grab(name).isEmpty());
     }
 
+    // The space menu, open over the sidebar.
+    void spaceMenu_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("lang");
+        for (const bool dark : {true, false})
+            for (const QString lang : {"en", "zh"})
+                QTest::newRow(qPrintable(QStringLiteral("spaces-%1-%2").arg(dark ? "dark" : "light", lang))) << dark << lang;
+    }
+    void spaceMenu()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, lang);
+        prepare(lang, prefs(R"({"folded":["pipeline"]})"));
+        ShotWindow w(scene(sidebarBody(dark), dark), QSize(420, 600));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *button = findItem(w.root(), "spaceMenu");
+        QVERIFY(button);
+        QTest::mouseClick(w.window(), Qt::LeftButton, {}, centerOf(button));
+        QObject *menu = button->findChild<QObject *>("spaceMenuPopup");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(!w.grab(QStringLiteral("sidebar-spaces-%1-%2").arg(dark ? "dark" : "light", lang)).isEmpty());
+    }
+
     void search_data()
     {
         QTest::addColumn<QString>("query");

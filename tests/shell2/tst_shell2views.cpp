@@ -253,6 +253,59 @@ private slots:
         QVERIFY(s->prefs().labels("threadOrder").isEmpty());
     }
 
+    // The space menu: every space in document order (the personal one by its own title), the
+    // current one checked, then the two team entries, in the app's menu look.
+    void spaceMenu_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("en create") << "en" << QStringList{"Personal", "Studio", "Create team", "Join team"} << "createTeam" << "create";
+        QTest::newRow("zh join") << "zh" << QStringList{"个人空间", "Studio", "创建团队", "加入团队"} << "joinTeam" << "join";
+    }
+    void spaceMenu()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, entry);
+        QFETCH(QString, sheet);
+        s->setLang(lang);
+        s->setFinding(false);
+        ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *button = findItem(w.root(), "spaceMenu");
+        QTest::mouseClick(w.window(), Qt::LeftButton, {}, centerOf(button));
+        QObject *menu = button->findChild<QObject *>("spaceMenuPopup");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        // The panel of the chat row's and top bar's menus, not the stock one.
+        QVERIFY2(QByteArray(menu->metaObject()->className()).startsWith("MenuPanel"), menu->metaObject()->className());
+
+        QStringList shown;
+        QStringList checks;
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+            const QString text = item ? item->property("text").toString() : QString();
+            if (text.isEmpty())
+                continue; // the separator
+            shown << text;
+            const QVariant symbol = item->property("symbol");
+            if (symbol.isValid())
+                checks << symbol.toString();
+        }
+        QCOMPARE(shown, texts);
+        QCOMPARE(checks, (QStringList{"circle", "checkmark"}));
+
+        QQuickItem *row = findItem(menu->property("contentItem").value<QQuickItem *>(), entry);
+        QVERIFY(row);
+        QTRY_VERIFY(row->height() > 0 && row->isVisible());
+        QTest::mouseClick(w.window(), Qt::LeftButton, {}, centerOf(row));
+        QTRY_COMPARE(s->sheet(), sheet);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+    }
+
     void foldFromTheRow()
     {
         ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
