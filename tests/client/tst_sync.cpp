@@ -494,6 +494,96 @@ private slots:
         QCOMPARE(server->requests("state").last().json()["revision"], QJsonValue(""));
     }
 
+    // Switching spaces ------------------------------------------------------------------
+
+    void switchSpace_data()
+    {
+        QTest::addColumn<bool>("answerHasSpace");
+        QTest::addColumn<QString>("space");
+        QTest::newRow("answer names the space") << true << "sp2";
+        QTest::newRow("answer without s") << false << "";
+    }
+    void switchSpace()
+    {
+        QFETCH(bool, answerHasSpace);
+        QFETCH(QString, space);
+        auto s = signedIn(doc("sp1", {chat("c1", "done")}, {{"lang", "en"}, {"color", 2}}));
+        s->setProject("p2");
+        s->setThread("c1");
+        s->setScreen("chat");
+        s->composer();
+        s->setSheet("rename");
+        const qint64 epoch = s->epoch();
+
+        // The whole answer is applied: its "unchanged" flag, its prefs and its language are not read.
+        QJsonObject next = doc("sp2", {chat("c7", "done", "", "p9")}, {{"lang", "zh"}, {"color", 5}}, "", {"p8", "p9"});
+        next["revision"] = "team";
+        next["unchanged"] = true;
+        if (!answerHasSpace)
+            next.remove("s");
+        server->answer("state", answer(next));
+        const auto out = waitDone(s->switchSpace("sp2"));
+        QVERIFY(out.done && !out.error);
+
+        QCOMPARE(server->requests("state").last().json(), QJsonObject({{"s", "sp2"}}));
+        QCOMPARE(s->epoch(), epoch + 2);
+        QCOMPARE(s->space(), space);
+        QCOMPARE(s->state()["revision"], QStringLiteral("team"));
+        QCOMPARE(s->sheet(), QString());
+        QCOMPARE(s->screen(), QStringLiteral("library"));
+        QCOMPARE(s->thread(), QString());
+        QCOMPARE(s->project(), QStringLiteral("p9")); // home project: the one of the first chat
+        QVERIFY(s->drafts().isEmpty());
+        QCOMPARE(s->prefs().num("color"), 2);
+        QCOMPARE(s->lang(), QStringLiteral("en"));
+    }
+
+    void failedSwitchChangesNothing()
+    {
+        auto s = signedIn(doc("sp1", {chat("c1", "done")}));
+        s->setProject("p2");
+        s->setThread("c1");
+        s->setScreen("chat");
+        ChatDraft *draft = s->composer();
+        s->setSheet("rename");
+        const QString revision = s->state()["revision"];
+        const qint64 epoch = s->epoch();
+        server->answer("state", ScriptedServer::json(403, R"({"error":"denied"})"));
+        QCOMPARE(errorName(waitDone(s->switchSpace("sp2")).error), QStringLiteral("fault:denied"));
+        QCOMPARE(s->epoch(), epoch + 1);
+        QCOMPARE(s->space(), QStringLiteral("sp1"));
+        QCOMPARE(s->state()["revision"], revision);
+        QCOMPARE(s->screen(), QStringLiteral("chat"));
+        QCOMPARE(s->thread(), QStringLiteral("c1"));
+        QCOMPARE(s->project(), QStringLiteral("p2"));
+        QCOMPARE(s->sheet(), QStringLiteral("rename"));
+        QCOMPARE(s->composer(), draft);
+        QCOMPARE(s->notice(), QString()); // the caller decides what a failure means
+
+        // The space menu's way: through work(), which shows the failure.
+        server->answer("state", ScriptedServer::json(403, R"({"error":"denied"})"));
+        s->switchSpaceNow("sp2");
+        QTRY_COMPARE(s->notice(), QStringLiteral("Access denied"));
+        QCOMPARE(s->space(), QStringLiteral("sp1"));
+    }
+
+    void refreshInFlightIsStaleAfterASwitch()
+    {
+        auto s = signedIn(doc("sp1"));
+        QJsonObject late = doc("sp1");
+        late["revision"] = "late";
+        server->answer("state", answer(late, 300));
+        QJsonObject team = doc("sp2");
+        team["revision"] = "team";
+        server->answer("state", answer(team));
+        QCoro::Task<> refresh = s->refresh();
+        QTRY_VERIFY(server->count("state") >= 2);
+        QVERIFY(!waitDone(s->switchSpace("sp2")).error);
+        QVERIFY(waitDone(std::move(refresh)).done);
+        QCOMPARE(s->space(), QStringLiteral("sp2"));
+        QCOMPARE(s->state()["revision"], QStringLiteral("team"));
+    }
+
     // Polling ---------------------------------------------------------------------------
 
     void pollRunsTheHandshakeFirst()
