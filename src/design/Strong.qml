@@ -4,9 +4,9 @@ import QtQuick.Templates as T
 import Lumvark.Core
 import Lumvark.Design
 
-// The call-to-action button: black headline text on the accent colour, radius 12, 14 of
-// padding above and below; it stretches in a Layout (else give it a width). Opacity 0.65
-// while pressed, 0.38 when disabled.
+// The call-to-action button: black headline text (13, bold) on the accent colour, radius
+// 12, 14 of padding above and below; it stretches in a Layout (else give it a width).
+// Opacity 0.65 while pressed, 0.38 when disabled.
 //   Strong { text: Session.l("登录", "Sign in"); symbol: "arrow.right"; onClicked: ... }
 // Replace `contentItem` for another label (it should draw in black).
 T.AbstractButton {
@@ -23,7 +23,7 @@ T.AbstractButton {
     spacing: 8
     hoverEnabled: true
     font.pixelSize: 13
-    font.weight: Font.DemiBold
+    font.weight: Font.Bold
     opacity: enabled ? (pressed ? 0.65 : 1) : 0.38
 
     contentItem: Item {

@@ -176,6 +176,10 @@ Item {
         QVERIFY2(w.ok(), qPrintable(w.errors()));
         QQuickItem *button = w.find("button");
         QCOMPARE(button->height(), 14 + 14 + button->property("implicitContentHeight").toReal());
+        // The headline text style: 13, bold.
+        const QFont font = button->property("font").value<QFont>();
+        QCOMPARE(font.pixelSize(), 13);
+        QCOMPARE(font.weight(), QFont::Bold);
         const QImage image = w.window()->grabWindow();
         QCOMPARE(image.pixelColor(20, 30), QColor(0x77, 0xAB, 0xFF));
     }
