@@ -33,6 +33,25 @@ Item {
         layout.toggleSidebar()
     }
 
+    // The Instantiator reports no moves, so a chat that moves in the document keeps its old
+    // place in the menu: put the menu's items back in the list's order.
+    Connections {
+        target: chatRows
+        function onItemsChanged() { bar.orderChatMenu() }
+    }
+    function orderChatMenu() {
+        for (let i = 0; i < chatMenuItems.count; ++i) {
+            const wanted = chatMenuItems.objectAt(i)
+            for (let j = i; j < chatMenu.count; ++j) {
+                if (chatMenu.itemAt(j) === wanted) {
+                    if (j !== i)
+                        chatMenu.moveItem(j, i)
+                    break
+                }
+            }
+        }
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: bar.layout ? bar.layout.barLeading : 26
@@ -108,6 +127,7 @@ Item {
                 objectName: "barChats"
                 // One item per chat of the open project, before "New chat".
                 Instantiator {
+                    id: chatMenuItems
                     model: chatRows
                     delegate: MenuRow {
                         required property string itemId

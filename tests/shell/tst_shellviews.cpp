@@ -313,6 +313,9 @@ private slots:
         s->setSheet("project");
         QTRY_VERIFY(first.isNull());
         QTRY_VERIFY(findVisible(view.window(), "panel"));
+        // Closing the old sheet's popup does not empty the new key.
+        QTest::qWait(50);
+        QCOMPARE(s->sheet(), QStringLiteral("project"));
         // Escape (the platform's dismissal) empties the key.
         QTest::keyClick(view.window(), Qt::Key_Escape);
         QTRY_COMPARE(s->sheet(), QString());
@@ -519,6 +522,46 @@ private slots:
         doc.insert("requests", QJsonArray());
         s->setState(Item(doc));
         QTRY_VERIFY(!shown("barBellDot"));
+    }
+
+    void barChatMenuFollowsDocument()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        s->open("p1", "c1");
+        QObject *menu = nullptr;
+        QTRY_VERIFY(findAny(view, "barChatMenu"));
+        QVERIFY((menu = findAny(view, "barChatMenu")->findChild<QObject *>("barChats")));
+        QMetaObject::invokeMethod(menu, "open");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        auto texts = [menu] {
+            QStringList out;
+            const int n = menu->property("count").toInt();
+            for (int i = 0; i < n; ++i) {
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+                if (item && item->property("visible").toBool())
+                    out.append(item->property("text").toString());
+            }
+            return out.join('|');
+        };
+        QTRY_COMPARE(texts(), QStringLiteral("Fix the login redirect loop|Explain the caching layer|New chat"));
+
+        // The next document lists the project's chats the other way round, and adds one.
+        QJsonObject doc = teamDocument();
+        QJsonArray threads = doc.value("threads").toArray();
+        const QJsonValue first = threads[0];
+        threads[0] = threads[2];
+        threads[2] = first;
+        threads.append(QJsonObject{{"id", "c7"}, {"title", "Newest"}, {"p", "p1"}, {"u", "u1"}});
+        doc.insert("threads", threads);
+        s->setState(Item(doc));
+        QTRY_COMPARE(texts(), QStringLiteral("Explain the caching layer|Fix the login redirect loop|Newest|New chat"));
+
+        // A temporary project's menu has no "New chat".
+        s->open("p3", QString());
+        QMetaObject::invokeMethod(menu, "open");
+        QTRY_COMPARE(texts(), QStringLiteral("Quick question about regex"));
     }
 
     void startHere_data()
