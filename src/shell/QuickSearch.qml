@@ -135,18 +135,23 @@ Item {
 
                     // Composition in progress: every key belongs to the input method.
                     readonly property bool composing: inputMethodComposing || preeditText !== ""
+                    // Plain arrows move through the hits and Return (or Shift+Return) opens;
+                    // with other modifiers they stay the field's own (Shift+Up selects).
                     Keys.onPressed: (event) => {
                         if (field.composing)
                             return
+                        const modifiers = event.modifiers & ~Qt.KeypadModifier
                         switch (event.key) {
                         case Qt.Key_Up:
-                            find.move(-1)
-                            break
                         case Qt.Key_Down:
-                            find.move(1)
+                            if (modifiers !== Qt.NoModifier)
+                                return
+                            find.move(event.key === Qt.Key_Up ? -1 : 1)
                             break
                         case Qt.Key_Return:
                         case Qt.Key_Enter:
+                            if (modifiers & ~Qt.ShiftModifier)
+                                return
                             find.submit()
                             break
                         case Qt.Key_Escape:

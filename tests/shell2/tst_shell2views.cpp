@@ -112,6 +112,47 @@ private slots:
         QCOMPARE(s->thread(), QStringLiteral("e"));
     }
 
+    // Only the plain keys act on the hits; with a modifier they are the field's own.
+    void modifiedKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("active");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("down") << int(Qt::Key_Down) << int(Qt::NoModifier) << "p2" << false;
+        QTest::newRow("keypad down") << int(Qt::Key_Down) << int(Qt::KeypadModifier) << "p2" << false;
+        QTest::newRow("up wraps") << int(Qt::Key_Up) << int(Qt::NoModifier) << "f" << false;
+        QTest::newRow("shift+up selects in the field") << int(Qt::Key_Up) << int(Qt::ShiftModifier) << "p1" << false;
+        QTest::newRow("shift+down") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << "p1" << false;
+        QTest::newRow("ctrl+down") << int(Qt::Key_Down) << int(Qt::ControlModifier) << "p1" << false;
+        QTest::newRow("alt+up") << int(Qt::Key_Up) << int(Qt::AltModifier) << "p1" << false;
+        QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << "p1" << true;
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "p1" << true;
+        QTest::newRow("shift+return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << "p1" << true;
+        QTest::newRow("ctrl+return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << "p1" << false;
+        QTest::newRow("alt+return") << int(Qt::Key_Return) << int(Qt::AltModifier) << "p1" << false;
+    }
+    void modifiedKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, active);
+        QFETCH(bool, opens);
+        ShotWindow w(QString::fromUtf8(kSearch), QSize(900, 700));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QTRY_VERIFY(findItem(w.root(), "searchField")->hasActiveFocus());
+        QuickSearchModel *m = searchModel(w);
+        QTest::keyClick(w.window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(s->finding(), !opens);
+        if (opens) {
+            QCOMPARE(s->project(), QStringLiteral("p1"));
+            QCOMPARE(s->thread(), QStringLiteral("a"));
+            return;
+        }
+        QCOMPARE(m->activeId(), active);
+        QCOMPARE(s->screen(), QStringLiteral("library"));
+    }
+
     // While an input method composes, the arrows, Return and Escape are its keys.
     void composingKeepsKeys()
     {
