@@ -4,6 +4,7 @@
 #include "shell.h"
 
 #include <QDateTime>
+#include <limits>
 
 ChatActions::ChatActions(QObject *parent) : ChatActions(nullptr, parent) {}
 
@@ -70,7 +71,10 @@ QString ChatActions::detail() const
 
 QString ChatActions::ageText(qint64 updated, qint64 now, bool zh)
 {
-    const qint64 age = now - updated;
+    // An "updated" far in the past (saturated at the 64-bit range) must not overflow.
+    qint64 age = 0;
+    if (__builtin_sub_overflow(now, updated, &age))
+        age = updated < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
     if (age <= 59)
         return zh ? QStringLiteral("刚刚") : QStringLiteral("now");
     if (age <= 3599)

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 namespace {
 
@@ -170,6 +171,28 @@ private slots:
     {
         // A record without "updated" counts from 1970.
         QCOMPARE(ChatActions::ageText(0, 1700000000, false), QStringLiteral("19675d"));
+    }
+
+    void chatAgeExtremes_data()
+    {
+        QTest::addColumn<double>("updated");
+        QTest::addColumn<QString>("en");
+        QTest::newRow("far past") << -1e300 << "106751991167300d";
+        QTest::newRow("lowest whole number") << double(std::numeric_limits<qint64>::min()) << "106751991167300d";
+        QTest::newRow("far future") << 1e300 << "now";
+    }
+
+    void chatAgeExtremes()
+    {
+        // Whatever "updated" holds, the stamp is a count, never an overflow.
+        QFETCH(double, updated);
+        QFETCH(QString, en);
+        Session s;
+        load(s, teamDocument());
+        ChatActions row(&s);
+        row.setChat(Item(QJsonObject{{"id", "c"}, {"updated", updated}}));
+        row.setNow(1700000000);
+        QCOMPARE(row.age(), en);
     }
 
     void chatMenu_data()
