@@ -387,6 +387,25 @@ private slots:
         QCOMPARE(QSettings().value("language").toString(), QStringLiteral("en")); // not written by a document
     }
 
+    // A document that names nobody is not the one after a sign-in: the choice stays pending
+    // (there is no user to save it for) and the document's language is not adopted.
+    void documentWithoutUserKeepsTheLanguagePending()
+    {
+        QSettings().remove("language");
+        auto s = session();
+        s->setLang("zh");
+        s->changeLanguage("en");
+        QJsonObject nobody = orderDoc(parse(R"({"lang":"zh"})"));
+        nobody.remove("user");
+        server->answer("state", ScriptedServer::json(200, QJsonDocument(nobody).toJson()));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QVERIFY(s->pendingLanguage());
+        QCOMPARE(s->lang(), QStringLiteral("en"));
+        QVERIFY(!s->editing());
+        QTest::qWait(50);
+        QCOMPARE(server->count("prefs"), 0);
+    }
+
     void languageChosenWhileSignedIn()
     {
         auto s = signedIn(orderDoc(parse(R"({"lang":"en"})")));
