@@ -28,7 +28,7 @@ Item {
         text: "W"
         color: badge.tint
         font.pixelSize: 14
-        font.weight: Font.Black
+        font.weight: Font.ExtraBold
         font.italic: true
     }
     Item {

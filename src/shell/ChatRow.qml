@@ -102,7 +102,7 @@ Item {
                             objectName: "titleShared"
                             visible: !row.detailed && actions.shared
                             name: "person.2"
-                            size: 11
+                            size: 10
                             color: row.primary
                         }
                     }

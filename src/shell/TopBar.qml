@@ -186,17 +186,18 @@ Item {
             objectName: "barShared"
             visible: info.chatScreen && info.shared
             spacing: 4
+            // The caption size.
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "person.2"
-                size: 12
+                size: 10
                 color: bar.ink
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.l("已共享", "Shared")
                 color: bar.ink
-                font.pixelSize: 12
+                font.pixelSize: 10
             }
         }
         BarIcon {
