@@ -15,12 +15,14 @@ Surface {
         spacing: 16
 
         Text {
+            objectName: "startTitle"
             text: card.l("连接工作空间", "Connect a workspace")
             color: card.palette.windowText
             font.pixelSize: 17
             font.bold: true
         }
         Text {
+            objectName: "startLine"
             Layout.fillWidth: true
             text: card.l("在 Mac 上接入项目，或用邀请码加入团队", "Add a project on Mac or join your team with an invite")
             color: Color.secondary(card.palette.windowText)

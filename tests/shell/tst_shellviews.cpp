@@ -347,6 +347,11 @@ private slots:
         s->setLang("zh");
         QCOMPARE(retry->property("text").toString(), QStringLiteral("连接中断 · 重试"));
         QTRY_VERIFY(findAny(view, "desktopWorkspace")->y() > 0);
+        // Pressing it refreshes; the service is unreachable here, so a notice says so and
+        // the button stays.
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, retry->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_COMPARE(s->notice(), QStringLiteral("暂时无法连接"));
+        QVERIFY(retry->isVisible());
         s->setOffline(false);
         QTRY_VERIFY(!retry->isVisible());
         QTRY_COMPARE(findAny(view, "desktopWorkspace")->y(), 0.0);
@@ -584,6 +589,13 @@ private slots:
         QCOMPARE(findVisible(view.window(), "connectMac") != nullptr, owner);
         QQuickItem *join = findVisible(view.window(), "joinTeam");
         QVERIFY(join);
+        s->setLang("zh");
+        QTRY_COMPARE(findVisible(view.window(), "startTitle")->property("text").toString(), QStringLiteral("连接工作空间"));
+        QCOMPARE(findVisible(view.window(), "startLine")->property("text").toString(),
+                 QStringLiteral("在 Mac 上接入项目，或用邀请码加入团队"));
+        QCOMPARE(join->property("text").toString(), QStringLiteral("加入团队"));
+        if (owner)
+            QCOMPARE(findVisible(view.window(), "connectMac")->property("text").toString(), QStringLiteral("接入此 Mac"));
         QTest::mouseClick(view.window(), Qt::LeftButton, {}, join->mapToScene(QPointF(5, 5)).toPoint());
         QTRY_COMPARE(s->sheet(), QStringLiteral("join"));
     }
