@@ -56,6 +56,29 @@ QString repeat(const QString &piece, int count)
     return out;
 }
 
+
+// The published fields that change, in the order in which they change.
+struct ChangeLog
+{
+    QObject context;
+    QStringList fields;
+
+    explicit ChangeLog(Session *s)
+    {
+        using Signal = void (Session::*)();
+        const std::pair<Signal, const char *> watched[] = {
+            {&Session::stateChanged, "state"},   {&Session::prefsChanged, "prefs"},
+            {&Session::spaceChanged, "space"},   {&Session::threadChanged, "thread"},
+            {&Session::projectChanged, "project"}, {&Session::screenChanged, "screen"},
+            {&Session::sheetChanged, "sheet"},   {&Session::noticeChanged, "notice"},
+            {&Session::offlineChanged, "offline"}, {&Session::langChanged, "lang"},
+            {&Session::readyChanged, "ready"},
+        };
+        for (const auto &[signal, name] : watched)
+            QObject::connect(s, signal, &context, [this, field = QString::fromLatin1(name)] { fields.append(field); });
+    }
+};
+
 } // namespace
 
 class TestSync : public QObject
@@ -306,6 +329,53 @@ private slots:
         }
     }
 
+    // Navigation reset, reply notice, drafts, space, prefs, state, home project, offline,
+    // language: in this order.
+    void fullAnswerAppliesInOrder_data()
+    {
+        QTest::addColumn<QString>("answerSpace");
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QStringList>("drafts");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("same space")
+            << "sp1" << QStringList{"sheet", "screen", "thread", "project", "notice", "prefs", "state", "project", "offline", "lang"}
+            << QStringList{"t/c1"} << "Reply ready · Fix";
+        QTest::newRow("other space")
+            << "sp2" << QStringList{"sheet", "screen", "thread", "project", "space", "prefs", "state", "project", "offline", "lang"}
+            << QStringList{} << "";
+    }
+    void fullAnswerAppliesInOrder()
+    {
+        QFETCH(QString, answerSpace);
+        QFETCH(QStringList, changes);
+        QFETCH(QStringList, drafts);
+        QFETCH(QString, notice);
+        const QJsonObject before{{"alerts", true}, {"lang", "en"}};
+        auto s = signedIn(doc("sp1", {chat("c1", "running", "Fix")}, before));
+        s->setThread("c1");
+        s->composer(); // t/c1
+        s->setThread(QString());
+        s->setProject("p2");
+        s->composer(); // p/p2
+        s->setThread("c1");
+        s->setScreen("chat");
+        s->setSheet("rename");
+        s->setOffline(true);
+        QStringList draftsWhenPrefsChanged;
+        QObject context;
+        connect(s.get(), &Session::prefsChanged, &context, [&] { draftsWhenPrefsChanged = s->drafts().keys(); });
+        ChangeLog log(s.get());
+        // The open project p2 is gone: the navigation resets.
+        const QJsonObject after{{"alerts", true}, {"lang", "zh"}};
+        server->answer("state", answer(doc(answerSpace, {chat("c1", "done", "Fix")}, after, "c1", {"p1"})));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QCOMPARE(log.fields, changes);
+        QCOMPARE(draftsWhenPrefsChanged, drafts);
+        QCOMPARE(s->notice(), notice); // raised before the language changed
+        QCOMPARE(s->lang(), QStringLiteral("zh"));
+        QCOMPARE(s->project(), QStringLiteral("p1"));
+    }
+
     void noResetWhenNobodyWasSignedIn()
     {
         auto s = session();
@@ -522,8 +592,10 @@ private slots:
         if (!answerHasSpace)
             next.remove("s");
         server->answer("state", answer(next));
+        ChangeLog log(s.get());
         const auto out = waitDone(s->switchSpace("sp2"));
         QVERIFY(out.done && !out.error);
+        QCOMPARE(log.fields, QStringList({"sheet", "screen", "thread", "project", "space", "state", "project"}));
 
         QCOMPARE(server->requests("state").last().json(), QJsonObject({{"s", "sp2"}}));
         QCOMPARE(s->epoch(), epoch + 2);
@@ -582,6 +654,33 @@ private slots:
         QVERIFY(waitDone(std::move(refresh)).done);
         QCOMPARE(s->space(), QStringLiteral("sp2"));
         QCOMPARE(s->state()["revision"], QStringLiteral("team"));
+    }
+
+    // Signing out locally: drafts, generation and cookie first, then the fields in order;
+    // ready and the language stay.
+    void clearStepsInOrder()
+    {
+        auto s = signedIn(doc("sp1", {chat("c1", "done")}));
+        s->setReady(true);
+        s->setProject("p1");
+        s->setThread("c1");
+        s->composer();
+        s->setScreen("chat");
+        s->setSheet("rename");
+        s->flash("Saved");
+        s->setOffline(true);
+        const qint64 epoch = s->epoch();
+        bool clearedFirst = false;
+        QObject context;
+        connect(s.get(), &Session::sheetChanged, &context,
+                [&] { clearedFirst = s->drafts().isEmpty() && s->epoch() == epoch + 1 && !s->hasToken(); });
+        ChangeLog log(s.get());
+        s->clear();
+        QCOMPARE(log.fields, QStringList({"sheet", "space", "thread", "project", "screen", "state", "prefs", "notice", "offline"}));
+        QVERIFY(clearedFirst);
+        QCOMPARE(s->epoch(), epoch + 1);
+        QVERIFY(s->ready());
+        QCOMPARE(s->lang(), QStringLiteral("en"));
     }
 
     // Polling ---------------------------------------------------------------------------
