@@ -242,16 +242,21 @@ Item {
                 contentItem: RowLayout {
                     spacing: 9
                     Item {
+                        objectName: "avatar"
                         Layout.preferredWidth: 29
                         Layout.preferredHeight: 29
-                        // Accent at the top-leading corner to 0x60243D at the bottom-trailing one.
+                        // Accent at the top-leading corner to 0x60243D at the bottom-trailing
+                        // one. That gradient spans the frame's diagonal, of which the circle
+                        // (turned to lay its own gradient along it) covers the middle 1/√2.
                         Rectangle {
+                            id: avatarFill
                             anchors.fill: parent
                             radius: width / 2
                             rotation: -45
+                            readonly property real edge: (1 - Math.SQRT1_2) / 2
                             gradient: Gradient {
-                                GradientStop { position: 0; color: Session.accent }
-                                GradientStop { position: 1; color: Color.rgb(0x60243D) }
+                                GradientStop { position: 0; color: Qt.tint(Session.accent, Color.fade(Color.rgb(0x60243D), avatarFill.edge)) }
+                                GradientStop { position: 1; color: Qt.tint(Session.accent, Color.fade(Color.rgb(0x60243D), 1 - avatarFill.edge)) }
                             }
                         }
                         Text {

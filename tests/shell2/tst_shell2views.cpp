@@ -347,6 +347,35 @@ private slots:
         QTRY_VERIFY(!menu->property("visible").toBool());
     }
 
+    // The avatar's gradient runs from the accent at the frame's top-leading corner to
+    // 0x60243D at its bottom-trailing one: a point of the circle gets the colour of its
+    // projection on that diagonal, so the circle shows neither end colour pure.
+    void avatarGradient()
+    {
+        ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *avatar = findItem(w.root(), "avatar");
+        QVERIFY(avatar);
+        QCOMPARE(avatar->width(), 29.0);
+        const QImage image = w.window()->grabWindow();
+        const QColor from = s->accent();
+        const QColor to(0x60, 0x24, 0x3D);
+        // Pixels well inside the circle on its diagonal (the letter covers the middle, so the
+        // middle is looked at beside it, on the same line across the gradient).
+        for (const QPoint offset : {QPoint(-7, -7), QPoint(-6, 6), QPoint(7, 7)}) {
+            const QPoint at = avatar->mapToScene(QPointF(14, 14)).toPoint() + offset;
+            const QPointF local = avatar->mapFromScene(QPointF(at) + QPointF(0.5, 0.5));
+            const qreal t = (local.x() + local.y()) / 58.0;
+            const QColor got = image.pixelColor(at);
+            const int r = qRound(from.red() * (1 - t) + to.red() * t);
+            const int g = qRound(from.green() * (1 - t) + to.green() * t);
+            const int b = qRound(from.blue() * (1 - t) + to.blue() * t);
+            QVERIFY2(std::abs(got.red() - r) <= 6 && std::abs(got.green() - g) <= 6 && std::abs(got.blue() - b) <= 6,
+                     qPrintable(QStringLiteral("at t %1: got %2, expected rgb(%3, %4, %5)")
+                                    .arg(t).arg(got.name()).arg(r).arg(g).arg(b)));
+        }
+    }
+
     void foldFromTheRow()
     {
         ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
