@@ -180,6 +180,32 @@ private slots:
         QVERIFY(server->listen());
     }
 
+    // A failed "info" marks the session offline, unless it was an "auth" answer that left no
+    // cookie; "otp" and "codeLogin" keep their values.
+    void beginInfoFails_data()
+    {
+        QTest::addColumn<Response>("response");
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("auth without a cookie") << ScriptedServer::json(401, R"({"error":"auth"})") << false;
+        QTest::newRow("service key") << ScriptedServer::json(503, R"({"error":"slow"})") << true;
+        QTest::newRow("not an object") << ScriptedServer::json(200, "[]") << true;
+        QTest::newRow("not JSON") << ScriptedServer::json(200, "oops") << true;
+    }
+    void beginInfoFails()
+    {
+        QFETCH(Response, response);
+        QFETCH(bool, offline);
+        auto s = session();
+        s->setCodeLogin(true);
+        server->answer("info", response);
+        QVERIFY(waitDone(s->begin()).done);
+        QVERIFY(s->ready());
+        QCOMPARE(s->offline(), offline);
+        QVERIFY(s->codeLogin());
+        QCOMPARE(server->count("state"), 0);
+        QCOMPARE(s->notice(), QString());
+    }
+
     void beginFailedRefreshMarksOffline()
     {
         auto s = session();
@@ -784,6 +810,24 @@ private slots:
         // The next answer brings it back.
         server->fallback("state", [](const auto &) { return ScriptedServer::json(200, R"({"unchanged":true})"); });
         QTRY_VERIFY(!s->offline());
+        stop.request_stop();
+        QVERIFY(waitDone(std::move(loop), 3000).done);
+    }
+
+    // An "auth" answer to a polling refresh signs out: not offline, and no further refreshes.
+    void pollAuthSignsOutWithoutOffline()
+    {
+        auto s = signedIn(doc("sp1"));
+        s->setReady(true);
+        server->fallback("state", [](const auto &) { return ScriptedServer::json(401, R"({"error":"auth"})"); });
+        std::stop_source stop;
+        QCoro::Task<> loop = s->poll(stop.get_token());
+        QTRY_VERIFY(!s->signedIn());
+        const int seen = server->count("state");
+        QTest::qWait(1200);
+        QCOMPARE(server->count("state"), seen);
+        QVERIFY(!s->offline());
+        QVERIFY(!s->hasToken());
         stop.request_stop();
         QVERIFY(waitDone(std::move(loop), 3000).done);
     }
