@@ -176,6 +176,9 @@ private slots:
                                                 << QStringList{"e", "a", "b", "c", "d", "f", "g"};
         QTest::newRow("projects") << QByteArray(R"({"projectOrder":["Z","P2"]})") << "P3" << "P2" << false
                                   << "projectOrder" << true << QStringList{"P3", "P2", "P1", "Z"};
+        QTest::newRow("pinned chats are not put first in the saved order")
+            << QByteArray(R"({"pins":["b","c"]})") << "c" << "b" << false << "threadOrder" << true
+            << QStringList{"a", "c", "b", "d"} + tail;
         QTest::newRow("duplicate saved ids")
             << QByteArray(R"({"recentOrder":["b","b","q"]})") << "c" << "b" << false << "recentOrder" << true
             << QStringList{"c", "b", "a", "d", "e", "f", "g", "q"};
@@ -306,6 +309,24 @@ private slots:
         server->answer("state", ScriptedServer::json(200, QJsonDocument(orderDoc(parse(R"({"theme":"dark"})"))).toJson()));
         QVERIFY(!waitDone(s->refresh()).error);
         QCOMPARE(s->prefs()["theme"], QStringLiteral("dark"));
+    }
+
+    // The chain goes on after a failed save: the next save carries the whole latest object.
+    void failedSaveDoesNotBreakTheChain()
+    {
+        auto s = signedIn(orderDoc({}));
+        Response failed = ScriptedServer::json(500, "{}");
+        failed.delayMs = 200;
+        server->answer("prefs", failed);
+        server->answer("prefs", ScriptedServer::json(200, "{}"));
+        const qint64 epoch = s->epoch();
+        s->pref("theme", QStringLiteral("light"));
+        s->pref("color", 4);
+        QTRY_COMPARE(server->count("prefs"), 2);
+        QTRY_VERIFY(!s->editing());
+        QCOMPARE(s->epoch(), epoch + 1);
+        QCOMPARE(s->notice(), QStringLiteral("Please try again"));
+        QCOMPARE(server->requests("prefs").last().json()["prefs"].toObject(), parse(R"({"theme":"light","color":4})"));
     }
 
     void stateRequestedBeforeTheSaveEndedIsDropped()
