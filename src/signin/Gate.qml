@@ -21,6 +21,14 @@ Item {
     function l(zh, en) { return Session.lang, Session.l(zh, en) }
 
     SignInForm { id: signIn }
+
+    // The step change's curve: ease-out, 0.2 s.
+    component StepAnimation: NumberAnimation {
+        duration: 200
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+    }
+
     // Return on the landing step needs the keyboard focus here.
     Component.onCompleted: forceActiveFocus()
 
@@ -70,13 +78,11 @@ Item {
         width: Math.min(gate.width * 0.41, 375)
         height: stack.implicitHeight
 
-        NumberAnimation {
+        StepAnimation {
             id: slideAnimation
             target: column
             property: "slide"
             to: 0
-            duration: 200
-            easing.type: Easing.OutCubic
         }
         Connections {
             target: signIn
@@ -85,7 +91,6 @@ Item {
                 slideAnimation.stop()
                 column.slide = before + column.slide - column.topPadding
                 slideAnimation.start()
-                stepFade.restart()
                 if (!signIn.credentials)
                     gate.forceActiveFocus()
             }
@@ -98,132 +103,143 @@ Item {
 
             Mark {
                 objectName: "mark"
+                property real gap: signIn.credentials ? 27 : 40
+                Behavior on gap { StepAnimation {} }
                 color: gate.primary
-                Layout.bottomMargin: signIn.credentials ? 27 : 40
+                Layout.bottomMargin: gap
             }
 
-            ColumnLayout {
+            // The two steps lie on each other: the one going fades out while the one coming
+            // fades in; the column takes the height of the one coming.
+            Item {
                 id: steps
-                spacing: 0
                 Layout.fillWidth: true
-                NumberAnimation on opacity {
-                    id: stepFade
-                    from: 0
-                    to: 1
-                    duration: 200
-                    easing.type: Easing.OutCubic
-                    running: false
-                }
+                implicitHeight: signIn.credentials ? credentialsStep.implicitHeight : landing.implicitHeight
 
-                // Landing step.
-                Text {
-                    id: heading
-                    objectName: "heading"
-                    visible: !signIn.credentials
-                    readonly property int size: Session.lang === "zh" ? 38 : 32
-                    text: l("回到你的工作区", "Your workspace awaits")
-                    color: gate.primary
-                    font.pixelSize: size
-                    font.weight: Font.DemiBold
-                    font.letterSpacing: -1.2
-                    fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: Math.ceil(size * 0.75)
-                    wrapMode: Text.NoWrap
-                    maximumLineCount: 1
-                    Layout.fillWidth: true
-                }
-                Text {
-                    objectName: "subheading"
-                    visible: !signIn.credentials
-                    text: l("同一份上下文  从 Mac 到 iPhone", "One conversation across Mac and iPhone")
-                    color: gate.secondary
-                    font.pixelSize: 14
-                    Layout.topMargin: 11
-                }
                 ColumnLayout {
-                    objectName: "landingButtons"
-                    visible: !signIn.credentials
-                    spacing: 13
-                    Layout.preferredWidth: 300
-                    Layout.maximumWidth: 300
-                    Layout.topMargin: 39
+                    id: landing
+                    objectName: "landing"
+                    width: parent.width
+                    spacing: 0
+                    enabled: !signIn.credentials
+                    opacity: signIn.credentials ? 0 : 1
+                    visible: opacity > 0
+                    Behavior on opacity { StepAnimation {} }
 
-                    DesktopButton {
-                        objectName: "signInWithEmail"
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 46
-                        text: l("使用邮箱登录", "Sign in with email")
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
-                        color: Kit.rgb(0x1E110E)
-                        contentItem: Item {
-                            Row {
-                                anchors.centerIn: parent
-                                spacing: 10
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: l("使用邮箱登录", "Sign in with email")
-                                    font.pixelSize: 14
-                                    font.weight: Font.DemiBold
-                                    color: Kit.rgb(0x1E110E)
-                                }
-                                Icon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: "arrow.right"
-                                    weight: "semibold"
-                                    size: 14
-                                    color: Kit.rgb(0x1E110E)
-                                }
-                            }
-                        }
-                        background: Rectangle {
-                            radius: 11
-                            color: Session.accent
-                        }
-                        onClicked: signIn.start(false)
-                    }
-                    DesktopButton {
-                        objectName: "createAccount"
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 46
-                        text: l("创建账户", "Create account")
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
+                    Text {
+                        id: heading
+                        objectName: "heading"
+                        readonly property int size: Session.lang === "zh" ? 38 : 32
+                        text: l("回到你的工作区", "Your workspace awaits")
                         color: gate.primary
-                        contentItem: Item {
-                            Text {
-                                anchors.centerIn: parent
-                                text: l("创建账户", "Create account")
-                                font.pixelSize: 14
-                                font.weight: Font.Medium
-                                color: gate.primary
+                        font.pixelSize: size
+                        font.weight: Font.DemiBold
+                        font.letterSpacing: -1.2
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: Math.ceil(size * 0.75)
+                        wrapMode: Text.NoWrap
+                        maximumLineCount: 1
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        objectName: "subheading"
+                        text: l("同一份上下文  从 Mac 到 iPhone", "One conversation across Mac and iPhone")
+                        color: gate.secondary
+                        font.pixelSize: 14
+                        Layout.topMargin: 11
+                    }
+                    ColumnLayout {
+                        objectName: "landingButtons"
+                        spacing: 13
+                        Layout.preferredWidth: 300
+                        Layout.maximumWidth: 300
+                        Layout.topMargin: 39
+
+                        DesktopButton {
+                            objectName: "signInWithEmail"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 46
+                            text: l("使用邮箱登录", "Sign in with email")
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: Kit.rgb(0x1E110E)
+                            contentItem: Item {
+                                Row {
+                                    anchors.centerIn: parent
+                                    spacing: 10
+                                    Text {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: l("使用邮箱登录", "Sign in with email")
+                                        font.pixelSize: 14
+                                        font.weight: Font.DemiBold
+                                        color: Kit.rgb(0x1E110E)
+                                    }
+                                    Icon {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        name: "arrow.right"
+                                        weight: "semibold"
+                                        size: 14
+                                        color: Kit.rgb(0x1E110E)
+                                    }
+                                }
                             }
+                            background: Rectangle {
+                                radius: 11
+                                color: Session.accent
+                            }
+                            onClicked: signIn.start(false)
                         }
-                        background: Plate {
-                            radius: 11
-                            fill: Kit.fade(gate.primary, 0.085)
+                        DesktopButton {
+                            objectName: "createAccount"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 46
+                            text: l("创建账户", "Create account")
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                            color: gate.primary
+                            contentItem: Item {
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: l("创建账户", "Create account")
+                                    font.pixelSize: 14
+                                    font.weight: Font.Medium
+                                    color: gate.primary
+                                }
+                            }
+                            background: Plate {
+                                radius: 11
+                                fill: Kit.fade(gate.primary, 0.085)
+                            }
+                            onClicked: signIn.start(true)
                         }
-                        onClicked: signIn.start(true)
                     }
                 }
 
-                // Credentials step.
-                GateForm {
-                    objectName: "form"
-                    visible: signIn.credentials
-                    form: signIn
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 330
-                }
-                DesktopButton {
-                    objectName: "back"
-                    visible: signIn.credentials
-                    enabled: !signIn.busy && !signIn.sending
-                    text: l("返回", "Back")
-                    symbol: "chevron.left"
-                    color: gate.secondary
-                    Layout.topMargin: 18
-                    onClicked: signIn.back()
+                ColumnLayout {
+                    id: credentialsStep
+                    objectName: "credentials"
+                    width: parent.width
+                    spacing: 0
+                    enabled: signIn.credentials
+                    opacity: signIn.credentials ? 1 : 0
+                    visible: opacity > 0
+                    Behavior on opacity { StepAnimation {} }
+
+                    GateForm {
+                        objectName: "form"
+                        form: signIn
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: 330
+                    }
+                    DesktopButton {
+                        objectName: "back"
+                        enabled: !signIn.busy && !signIn.sending
+                        text: l("返回", "Back")
+                        symbol: "chevron.left"
+                        color: gate.secondary
+                        Layout.topMargin: 18
+                        onClicked: signIn.back()
+                    }
                 }
             }
 

@@ -7,6 +7,7 @@
 #include "shots.h"
 #include "signin/signinform.h"
 
+#include <QElapsedTimer>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -192,6 +193,58 @@ private slots:
         click(w, "signInWithEmail");
         QVERIFY(form->credentials());
         QVERIFY(!form->create());
+    }
+
+    // The step change: the column moves, the mark's gap narrows and the two steps cross-fade
+    // together over 0.2 s; the step going takes no clicks while it fades.
+    void stepChangeCrossFades()
+    {
+        ShotWindow w(rootScene, QSize(1360, 872));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        SignInForm *form = formOf(w);
+        QQuickItem *landing = w.find("landing");
+        QQuickItem *credentials = w.find("credentials");
+        QQuickItem *mark = w.find("mark");
+        QQuickItem *column = w.find("column");
+        QVERIFY(shown(landing));
+        QVERIFY(!shown(credentials));
+        QCOMPARE(mark->property("gap").toReal(), 40.0);
+
+        click(w, "signInWithEmail");
+        QVERIFY(form->credentials());
+        QVERIFY(!w.find("createAccount")->isEnabled());
+        QVERIFY(w.find("form")->isEnabled());
+        bool both = false, between = false;
+        QElapsedTimer timer;
+        timer.start();
+        while (landing->opacity() > 0 && timer.elapsed() < 2000) {
+            const double gap = mark->property("gap").toReal();
+            const double y = topLeft(column).y();
+            if (landing->opacity() < 1 && credentials->opacity() > 0 && shown(landing) && shown(credentials))
+                both = true;
+            if (gap > 27 && gap < 40 && y > 170.04 && y < 192)
+                between = true;
+            QTest::qWait(5);
+        }
+        QVERIFY(both);
+        QVERIFY(between);
+        settle(w);
+        QVERIFY(!shown(landing));
+        QVERIFY(!shown(w.find("heading")));
+        QCOMPARE(credentials->opacity(), 1.0);
+        QCOMPARE(mark->property("gap").toReal(), 27.0);
+        QCOMPARE(topLeft(column).y(), 192.0);
+
+        // Back: the form fades out and takes no clicks meanwhile.
+        click(w, "back");
+        QVERIFY(!form->credentials());
+        QVERIFY(!w.find("form")->isEnabled());
+        QVERIFY(w.find("signInWithEmail")->isEnabled());
+        settle(w);
+        QVERIFY(!shown(credentials));
+        QVERIFY(shown(w.find("heading")));
+        QCOMPARE(mark->property("gap").toReal(), 40.0);
+        QCOMPARE(topLeft(column).y(), 170.04);
     }
 
     void languageToggleSwitchesEveryText()
