@@ -449,6 +449,16 @@ private slots:
         QCOMPARE(findIn(detailed, "chatMenu", false)->width(), 31.0);
         QVERIFY(!visibleIn(compact, "chatSpinner"));
         view.grab("chatrow-variants");
+
+        // Narrow: the title gives way; the age, the menu and the two buttons keep their size.
+        view.window()->resize(220, 200);
+        QQuickItem *age = findIn(detailed, "chatAge", false);
+        QTRY_COMPARE(detailed->width(), 220.0);
+        QVERIFY(age->width() >= age->implicitWidth());
+        QCOMPARE(findIn(detailed, "chatMenu", false)->width(), 31.0);
+        QCOMPARE(findIn(detailed, "pinButton", false)->width(), 31.0);
+        QCOMPARE(findIn(detailed, "renameButton", false)->width(), 31.0);
+        QCOMPARE(findIn(compact, "chatMenu", false)->width(), 24.0);
     }
 
     void viewModes()
