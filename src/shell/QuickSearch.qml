@@ -283,8 +283,9 @@ Item {
         id: again
         interval: 60
         onTriggered: {
+            // Any text editor, one-line fields included: the user is typing elsewhere.
             const holder = field.Window.activeFocusItem
-            const textEditor = holder && holder !== field && holder.textDocument !== undefined
+            const textEditor = holder && holder !== field && (holder instanceof TextInput || holder instanceof TextEdit)
             if (field.Window.window && !field.activeFocus && !textEditor)
                 field.forceActiveFocus()
         }

@@ -90,6 +90,36 @@ private slots:
         QVERIFY(second && second->property("active").toBool());
     }
 
+    // The second focus step leaves alone a text editor that took the focus meanwhile.
+    void secondFocusStepSparesEditors_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("one-line field") << "TextField";
+        QTest::newRow("text input") << "TextInput";
+        QTest::newRow("text area") << "TextArea";
+    }
+    void secondFocusStepSparesEditors()
+    {
+        QFETCH(QString, editor);
+        const QString qml = QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Lumvark.Shell
+Item {
+    QuickSearch { objectName: "overlay"; anchors.fill: parent }
+    %1 { id: other; objectName: "other"; width: 100; height: 30 }
+    Timer { running: true; interval: 20; onTriggered: other.forceActiveFocus() }
+}
+)").arg(editor);
+        ShotWindow w(qml, QSize(900, 700));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *other = findItem(w.root(), "other");
+        QTRY_VERIFY(other->hasActiveFocus());
+        QTest::qWait(150);
+        QVERIFY(other->hasActiveFocus());
+        QVERIFY(!findItem(w.root(), "searchField")->hasActiveFocus());
+    }
+
     void returnOpensAndEscapeCloses()
     {
         {
@@ -201,6 +231,35 @@ private slots:
         QTest::keyClick(w.window(), Qt::Key_Down);
         QTest::keyClick(w.window(), Qt::Key_Return);
         QVERIFY(s->finding());
+    }
+
+    // The list follows the selection just far enough, and a new query shows its first row
+    // at the top.
+    void listFollowsSelectionAndQuery()
+    {
+        load(*s, withChats(10));
+        ShotWindow w(QString::fromUtf8(kSearch), QSize(900, 800));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QTRY_VERIFY(findItem(w.root(), "searchField")->hasActiveFocus());
+        QQuickItem *list = findItem(w.root(), "hits");
+        const auto top = [list] { return list->property("contentY").toReal() - list->property("originY").toReal(); };
+        QTRY_COMPARE(list->height(), 6 * 54.0);
+        QCOMPARE(top(), 0.0);
+        // Up from the first hit: the last of 13, at the bottom edge.
+        QTest::keyClick(w.window(), Qt::Key_Up);
+        QCOMPARE(searchModel(w)->activeId(), QStringLiteral("c9"));
+        QTRY_COMPARE(top(), (13 - 6) * 54.0);
+        // Down wraps to the first: back to the top.
+        QTest::keyClick(w.window(), Qt::Key_Down);
+        QTRY_COMPARE(top(), 0.0);
+        QTest::keyClick(w.window(), Qt::Key_Up);
+        QTRY_COMPARE(top(), (13 - 6) * 54.0);
+        // Typing: Scratch and the ten chats, from the top.
+        QTest::keyClick(w.window(), 'c');
+        QCOMPARE(searchModel(w)->count(), 11);
+        QTRY_COMPARE(top(), 0.0);
+        QTest::qWait(50);
+        QCOMPARE(top(), 0.0);
     }
 
     void clicksOnBackdropAndCard()
