@@ -408,7 +408,15 @@ private slots:
         SignInForm *form = formOf(w);
         form->start(true);
         settle(w);
-        form->setEmail("ann@example.com");
+        // Return in the e-mail field does nothing: no request, no notice, same step and mode.
+        click(w, "email");
+        type(w.window(), "ann@example.com");
+        QTest::keyClick(w.window(), Qt::Key_Return);
+        QTest::qWait(50);
+        QCOMPARE(s->notice(), QString());
+        QVERIFY(form->credentials());
+        QVERIFY(form->create());
+        QVERIFY(w.find("email")->hasActiveFocus());
         click(w, "password");
         type(w.window(), "0123456789");
         QTest::keyClick(w.window(), Qt::Key_Return);
