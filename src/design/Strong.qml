@@ -43,7 +43,7 @@ T.AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.symbol !== ""
                 name: control.symbol
-                weight: "semibold"
+                weight: "bold"
                 size: visible ? control.font.pixelSize : 0
                 color: "black"
             }

@@ -135,7 +135,7 @@ ColumnLayout {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !root.form.busy
                     name: "arrow.right"
-                    weight: "semibold"
+                    weight: "bold"
                     size: submit.font.pixelSize
                     color: "black"
                 }
