@@ -527,8 +527,14 @@ Item {
                                         p: block.item.obj("p")
                                         side: 19
                                     }
+                                    // Its own width at most, shortened with an ellipsis
+                                    // when the row has less room.
                                     Text {
+                                        Layout.fillWidth: true
                                         Layout.minimumWidth: 0
+                                        Layout.preferredWidth: Math.ceil(implicitWidth)
+                                        Layout.maximumWidth: Math.ceil(implicitWidth)
+                                        objectName: "projectTitle"
                                         text: block.item.str("title")
                                         color: sidebar.primary
                                         font.pixelSize: 13

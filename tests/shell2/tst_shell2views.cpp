@@ -435,6 +435,39 @@ Item {
         }
     }
 
+    // A long project title is cut short: the count and the plus button keep their places.
+    void longProjectTitle()
+    {
+        QJsonObject doc = space();
+        QJsonArray projects = doc.value("projects").toArray();
+        QJsonObject first = projects.at(0).toObject();
+        first.insert("name", "A project with a very long title that cannot fit in the sidebar");
+        projects.replace(0, first);
+        doc.insert("projects", projects);
+        load(*s, doc);
+        ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *row = findItem(w.root(), "project-p1");
+        QQuickItem *plus = findItem(row, "projectPlus");
+        QQuickItem *count = findItem(row, "count");
+        QVERIFY(row && plus && count);
+        const qreal right = row->mapToScene(QPointF(row->width(), 0)).x();
+        QVERIFY(plus->mapToScene(QPointF(plus->width(), 0)).x() <= right - 4 + 0.5);
+        QVERIFY(count->isVisible());
+        QVERIFY(count->mapToScene(QPointF(count->width(), 0)).x() <= plus->mapToScene(QPointF(0, 0)).x());
+        QQuickItem *title = findItem(row, "projectTitle");
+        QVERIFY(title);
+        QVERIFY(title->property("truncated").toBool());
+        QVERIFY(title->mapToScene(QPointF(title->width(), 0)).x() <= count->mapToScene(QPointF(0, 0)).x());
+        // Short titles show whole, with their count right after them.
+        for (const char *id : {"p2", "t1"}) {
+            QQuickItem *other = findItem(w.root(), QStringLiteral("project-") + id);
+            QQuickItem *shortTitle = findItem(other, "projectTitle");
+            QVERIFY(!shortTitle->property("truncated").toBool());
+            QCOMPARE(findItem(other, "count")->mapToScene(QPointF(0, 0)).x() - shortTitle->mapToScene(QPointF(shortTitle->width(), 0)).x(), 7.0);
+        }
+    }
+
     void foldFromTheRow()
     {
         ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
