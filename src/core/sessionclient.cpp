@@ -176,11 +176,13 @@ QCoro::Task<Item> Session::api(QString path, QJsonObject body, std::stop_token s
     if (!self || m_closing || stop.stop_requested())
         throw Cancelled();
 
+    // The queued abort may come after the transfer already ended (the limit crossed by the
+    // last bytes): the size decides, not whether the abort landed.
+    if (tooLarge || raw->bytesAvailable() > maxAnswerBytes)
+        throw Fault(QStringLiteral("network"));
     const QNetworkReply::NetworkError error = raw->error();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (error == QNetworkReply::OperationCanceledError) {
-        if (tooLarge)
-            throw Fault(QStringLiteral("network"));
         // A stop was handled above, so this is a time limit: the request's own, or the
         // configured idle limit, which ends the same way.
         throw TransportError(error, true);

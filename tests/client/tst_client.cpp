@@ -244,6 +244,20 @@ private slots:
         }
     }
 
+    // Just over the cap: the limit is crossed by the answer's last bytes, right before the
+    // transfer ends.
+    void answerJustOverTheCap()
+    {
+        const QByteArray head = "{\"big\":\"";
+        const QByteArray tail = "\"}";
+        const QByteArray filler(64 * 1024 * 1024 + 1 - head.size() - tail.size(), 'x');
+        server->answer("state", ScriptedServer::json(200, head + filler + tail));
+        auto s = session();
+        const auto out = waitTask(s->api("state"), 60000);
+        QVERIFY(out.done);
+        QCOMPARE(errorName(out.error), QStringLiteral("fault:network"));
+    }
+
     // A slow answer that keeps arriving still ends at the request's own limit.
     void infoGivesUpAfterFourSeconds_data()
     {
