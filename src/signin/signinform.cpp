@@ -152,8 +152,9 @@ QString SignInForm::sendLabel() const
                         QStringLiteral("Resend in ") + QString::number(n) + QLatin1Char('s'));
 }
 
-bool SignInForm::sendEnabled() const { return !(remaining() > 0 || normalizedEmail().isEmpty()); }
-bool SignInForm::sendReady() const { return remaining() <= 0 && !normalizedEmail().isEmpty(); }
+bool SignInForm::sendEnabled() const { return remaining() <= 0 && !normalizedEmail().isEmpty(); }
+// The accent colour follows the same rule as the enabled state.
+bool SignInForm::sendReady() const { return sendEnabled(); }
 
 void SignInForm::tick()
 {
