@@ -55,13 +55,14 @@ QStringList SidebarModel::toggledFold(const QStringList &folded, const QString &
     return out;
 }
 
-Item SidebarModel::blockOf(const Session &s, const Item &project, const Items &chats, const QStringList &folded)
+Item SidebarModel::blockOf(const Session &s, const Item &project, const Items &chats, const QStringList &folded,
+                           const Items &devices)
 {
     const QString id = project.id();
     const bool temporary = project.yes(QStringLiteral("temporary"));
     const bool open = !folded.contains(id);
     const bool hasChats = !chats.isEmpty();
-    const QString device = at(s.devices(), project[QStringLiteral("d")]).title();
+    const QString device = at(devices, project[QStringLiteral("d")]).title();
     return Item(QJsonObject{
         {QStringLiteral("id"), id},
         {QStringLiteral("title"), project.title()},
@@ -121,12 +122,17 @@ void SidebarModel::sync()
     // Project tree: every project in the saved project order, with its chats.
     Items blocks;
     QSet<QString> seen;
+    const Items projects = s ? s->projects() : Items();
     if (s) {
-        const Items ordered = s->orderedChats(QStringLiteral("threadOrder"));
+        // One pass over the chats, not one per project.
+        QHash<QString, Items> chatsByProject;
+        for (const Item &chat : s->orderedChats(QStringLiteral("threadOrder")))
+            chatsByProject[chat[QStringLiteral("p")]].append(chat);
         const QStringList folded = prefs.labels(QStringLiteral("folded"));
-        for (const Item &project : s->projects()) {
-            const Items chats = chatsIn(ordered, project.id());
-            blocks.append(blockOf(*s, project, chats, folded));
+        const Items devices = s->devices();
+        for (const Item &project : projects) {
+            const Items chats = chatsByProject.value(project.id());
+            blocks.append(blockOf(*s, project, chats, folded, devices));
             seen.insert(project.id());
             if (ItemListModel *model = m_chats.value(project.id()))
                 model->setItems(chats);
@@ -144,7 +150,7 @@ void SidebarModel::sync()
 
     m_recent = recent;
     m_noChats = noChats;
-    m_noProjects = !s || s->projects().isEmpty();
+    m_noProjects = projects.isEmpty();
     emit changed();
     const auto update = [this](QVariantList &field, const QVariantList &now, void (SidebarModel::*signal)()) {
         if (field == now)

@@ -85,7 +85,8 @@ public:
     // a folded one leaves it (every occurrence), the others keep their order.
     static QStringList toggledFold(const QStringList &folded, const QString &projectId);
     // One project's block as the tree shows it.
-    static Item blockOf(const Session &s, const Item &project, const Items &chats, const QStringList &folded);
+    static Item blockOf(const Session &s, const Item &project, const Items &chats, const QStringList &folded,
+                        const Items &devices);
 
 public slots:
     void sync();
