@@ -29,7 +29,6 @@ class SignInForm : public QObject
     Q_PROPERTY(bool credentials READ credentials WRITE setCredentials NOTIFY credentialsChanged)
     Q_PROPERTY(bool codeFocused READ codeFocused WRITE setCodeFocused NOTIFY codeFocusedChanged)
     Q_PROPERTY(bool needsCode READ needsCode NOTIFY needsCodeChanged)
-    Q_PROPERTY(QString normalizedEmail READ normalizedEmail NOTIFY emailChanged)
     // The send button, evaluated every second and on every change of what it reads.
     Q_PROPERTY(int remaining READ remaining NOTIFY countdownChanged)
     Q_PROPERTY(QString sendLabel READ sendLabel NOTIFY countdownChanged)
