@@ -121,7 +121,6 @@ QList<ScriptedServer::Request> ScriptedServer::requests(const QString &path) con
 void ScriptedServer::onConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        ++m_connections;
         socket->setParent(this);
         m_buffers.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });

@@ -64,8 +64,6 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     QList<Request> requests(const QString &path) const;
     int count(const QString &path) const { return int(requests(path).size()); }
-    // Sockets accepted so far (keep-alive reuses them).
-    int connections() const { return m_connections; }
 
 signals:
     void received(const ScriptedServer::Request &request);
@@ -81,5 +79,4 @@ private:
     QHash<QString, QQueue<Response>> m_queues;
     QHash<QString, std::function<Response(const Request &)>> m_fallbacks;
     QHash<QTcpSocket *, QByteArray> m_buffers;
-    int m_connections = 0;
 };
