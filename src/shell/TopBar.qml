@@ -19,7 +19,6 @@ Item {
     readonly property color primary: palette.windowText
     readonly property color secondary: Color.secondary(palette.windowText)
     readonly property color ink: Color.fade(palette.windowText, 0.76)
-    readonly property alias barState: info
 
     implicitHeight: 61
 
