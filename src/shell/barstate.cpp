@@ -6,8 +6,8 @@ BarState::BarState(QObject *parent) : BarState(nullptr, parent) {}
 
 BarState::BarState(Session *session, QObject *parent) : SessionBound(session, parent)
 {
-    follow(&BarState::changed, {&Session::derivedChanged, &Session::screenChanged, &Session::threadChanged,
-                                &Session::projectChanged, &Session::readerOpenChanged, &Session::langChanged});
+    // derivedChanged covers the document, the chat, the project and the language.
+    follow(&BarState::changed, {&Session::derivedChanged, &Session::screenChanged, &Session::readerOpenChanged});
 }
 
 bool BarState::chatScreen() const

@@ -11,8 +11,8 @@ ChatActions::ChatActions(QObject *parent) : ChatActions(nullptr, parent) {}
 ChatActions::ChatActions(Session *session, QObject *parent) : SessionBound(session, parent)
 {
     // The row is evaluated again on every change of the session, the age stamp included.
-    follow(&ChatActions::changed, {&Session::stateChanged, &Session::prefsChanged, &Session::derivedChanged,
-                                   &Session::langChanged});
+    // derivedChanged follows the document, the preferences and the language already.
+    follow(&ChatActions::changed, {&Session::derivedChanged});
 }
 
 void ChatActions::setChat(const Item &chat)

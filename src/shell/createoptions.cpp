@@ -6,7 +6,7 @@ CreateOptions::CreateOptions(QObject *parent) : CreateOptions(nullptr, parent) {
 
 CreateOptions::CreateOptions(Session *session, QObject *parent) : SessionBound(session, parent)
 {
-    follow(&CreateOptions::changed, {&Session::derivedChanged, &Session::langChanged});
+    follow(&CreateOptions::changed, {&Session::derivedChanged}); // the language included
 }
 
 void CreateOptions::setCompact(bool compact)
