@@ -3,7 +3,6 @@
 #include "design/palette.h"
 
 #include <QLocale>
-#include <QNetworkAccessManager>
 #include <QSettings>
 
 namespace {
