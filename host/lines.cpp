@@ -7,16 +7,21 @@
 #include <cstdio>
 #include <unistd.h>
 
+std::optional<QJsonObject> parseObject(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
 std::optional<QJsonObject> readRequest()
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    return parseObject(in.readAll());
 }
 
 void writeLine(const QJsonObject &line)

@@ -4,6 +4,9 @@
 #include <QString>
 #include <optional>
 
+// The bytes as one JSON object; nullopt when they are not one.
+std::optional<QJsonObject> parseObject(const QByteArray &bytes);
+
 // Standard input holds one JSON object; nullopt when it is not one.
 std::optional<QJsonObject> readRequest();
 

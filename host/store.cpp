@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include "lines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -26,11 +28,7 @@ std::optional<QJsonObject> load()
         return QJsonObject();
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    return parseObject(file.readAll());
 }
 
 QStringList deviceIds()
