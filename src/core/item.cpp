@@ -143,3 +143,9 @@ QVariantList toVariantList(const Items &items)
         out.append(QVariant::fromValue(item));
     return out;
 }
+
+bool replying(const Item &chat)
+{
+    const QString status = chat[QStringLiteral("status")];
+    return status == QLatin1String("running") || status == QLatin1String("queued");
+}

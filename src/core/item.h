@@ -58,3 +58,5 @@ Item at(const Items &items, const QString &id);
 // Stable sort by each id's first position in `ids`; unlisted items last, in their old order.
 Items ordered(const Items &items, const QStringList &ids);
 QVariantList toVariantList(const Items &items);
+// A chat whose reply is under way: its status is "running" or "queued".
+bool replying(const Item &chat);

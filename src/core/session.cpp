@@ -155,8 +155,7 @@ bool Session::inProgress() const
     const Items list = messages();
     if (!list.isEmpty() && list.last().active())
         return true;
-    const QString status = current()[QStringLiteral("status")];
-    return status == QLatin1String("running") || status == QLatin1String("queued");
+    return replying(current());
 }
 
 QColor Session::accent() const { return palette::at(m_prefs.num(QStringLiteral("color"))); }

@@ -24,12 +24,6 @@ QString firstCharacters(const QString &text, int count)
     return text.left(end);
 }
 
-bool running(const Item &chat)
-{
-    const QString status = chat[QStringLiteral("status")];
-    return status == QLatin1String("running") || status == QLatin1String("queued");
-}
-
 // One single-shot sleep that a stop request ends early.
 QCoro::Task<> sleepFor(std::chrono::milliseconds interval, std::stop_token stop)
 {
@@ -122,13 +116,13 @@ void Session::applyState(const Item &answer, bool wasSignedIn)
 
     // 2. Reply notice: the first chat of the answer that was replying and is done now.
     if (sameSpace && m_prefs.yes(QStringLiteral("alerts"))) {
-        QSet<QString> replying;
+        QSet<QString> wasReplying;
         for (const Item &chat : m_state.list(QStringLiteral("threads")))
-            if (running(chat))
-                replying.insert(chat.id());
-        if (!replying.isEmpty()) {
+            if (replying(chat))
+                wasReplying.insert(chat.id());
+        if (!wasReplying.isEmpty()) {
             for (const Item &chat : threadList) {
-                if (replying.contains(chat.id()) && chat[QStringLiteral("status")] == QLatin1String("done")) {
+                if (wasReplying.contains(chat.id()) && chat[QStringLiteral("status")] == QLatin1String("done")) {
                     flash(l(QStringLiteral("回复已完成"), QStringLiteral("Reply ready")) + QStringLiteral(" · ")
                           + firstCharacters(chat[QStringLiteral("title")], 32));
                     break;

@@ -43,11 +43,7 @@ bool ChatActions::own() const
     return s && m_chat[QStringLiteral("u")] == s->user().id();
 }
 
-bool ChatActions::running() const
-{
-    const QString status = m_chat[QStringLiteral("status")];
-    return status == QLatin1String("running") || status == QLatin1String("queued");
-}
+bool ChatActions::running() const { return replying(m_chat); }
 
 bool ChatActions::shared() const { return m_chat.yes(QStringLiteral("shared")); }
 
