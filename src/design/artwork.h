@@ -29,7 +29,6 @@ public:
     static const QHash<QString, QImage> &table();
     static QString folder();
 
-    Q_INVOKABLE bool has(const QString &name) const { return table().contains(name); }
     // The image's address for an Image, or "" when the table has no such image.
     Q_INVOKABLE QString url(const QString &name) const { return address(name); }
     static QString address(const QString &name);
