@@ -129,11 +129,6 @@ QString DevRelayProcess::origin() const
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
-int DevRelayProcess::port() const
-{
-    return port_;
-}
-
 QString DevRelayProcess::demoEmail() const
 {
     return afterPrefix(lines_, kEmail);

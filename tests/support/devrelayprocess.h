@@ -40,7 +40,6 @@ public:
     QString errorString() const;
 
     QString origin() const;          // "http://127.0.0.1:PORT"
-    int port() const;
     QString demoEmail() const;
     QString demoPassword() const;
     QStringList output();            // stdout lines so far
