@@ -44,7 +44,6 @@ public:
     explicit QuickSearchModel(QObject *parent = nullptr);
 
     void setSession(Session *session);
-    Session *session() const { return m_session; }
 
     static QList<Hit> results(const Session &s, const QString &query);
 
@@ -58,7 +57,6 @@ public:
     qreal rowHeight() const { return m_rowHeight; }
     void setRowHeight(qreal height);
     qreal listHeight() const;
-    const QList<Hit> &current() const { return m_results; }
 
     // Up (-1) and Down (+1), wrapping; nothing without hits.
     Q_INVOKABLE void move(int step);
