@@ -30,8 +30,6 @@ SidebarModel::SidebarModel(QObject *parent)
 
 SidebarModel::~SidebarModel() = default;
 
-Session *SidebarModel::session() const { return m_session; }
-
 void SidebarModel::setSession(Session *session)
 {
     for (const auto &c : std::as_const(m_connections))

@@ -49,7 +49,6 @@ public:
 
     // Session::instance() unless set (tests set their own).
     void setSession(Session *session);
-    Session *session() const;
 
     bool recent() const { return m_recent; }
     ItemListModel *rows() const { return m_rows; }
