@@ -7,8 +7,6 @@ import Lumvark.Design
 // the three arguments the main window and the home page pass.
 Item {
     id: chat
-    // Reads Session.lang, so every text binding follows a change of language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     objectName: "composer"
     property bool inline: false
     property bool skillsBelow: false
@@ -28,7 +26,7 @@ Item {
         Text {
             x: 18
             y: 16
-            text: chat.l("给智能体发消息…", "Message the agent…")
+            text: Session.l("给智能体发消息…", "Message the agent…")
             color: Color.secondary(chat.palette.windowText)
             font.pixelSize: 14
         }

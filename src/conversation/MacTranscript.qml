@@ -6,8 +6,6 @@ import Lumvark.Design
 // the room it gets and keeps `inset` free at its bottom.
 Item {
     id: transcript
-    // Reads Session.lang, so every text binding follows a change of language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     objectName: "transcript"
     property real inset: 0
     property bool zoomed: false
@@ -32,7 +30,7 @@ Item {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -transcript.inset / 2
         visible: Session.messages.length === 0
-        text: Session.current.empty ? transcript.l("新会话", "New chat") : Session.current.str("title")
+        text: Session.current.empty ? Session.l("新会话", "New chat") : Session.current.str("title")
         color: Color.fade(transcript.palette.windowText, 0.35)
         font.pixelSize: 15
     }

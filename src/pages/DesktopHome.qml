@@ -7,8 +7,6 @@ import Lumvark.Conversation
 // Placeholder of the home page until the pages land.
 Item {
     id: home
-    // Reads Session.lang, so every text binding follows a change of language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     objectName: "home"
     property real viewportWidth: width
     property real composeHeight: 155
@@ -20,7 +18,7 @@ Item {
         spacing: 18
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: home.l("你好，", "Hello, ") + Session.handle
+            text: Session.l("你好，", "Hello, ") + Session.handle
             color: home.palette.windowText
             font.pixelSize: 28
             font.weight: Font.DemiBold

@@ -7,8 +7,6 @@ import Lumvark.Design
 // Placeholder of the sheet router until the sheets land: names its form and closes.
 Pane {
     id: panel
-    // Reads Session.lang, so every text binding follows a change of language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     objectName: "panel"
     readonly property string action: Session.sheet.split(":")[0]
     padding: 24
@@ -25,7 +23,7 @@ Pane {
             font.bold: true
         }
         DesktopButton {
-            text: panel.l("取消", "Cancel")
+            text: Session.l("取消", "Cancel")
             onClicked: Session.sheet = ""
         }
     }

@@ -10,8 +10,6 @@ import Lumvark.Shell
 // the chat's project).
 Item {
     id: row
-    // Reads Session.lang, so every text binding follows a change of language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     // The chat record (an element of the state's "threads").
     property var chat
     property bool detailed: false
@@ -182,8 +180,8 @@ Item {
             }
             C.ToolTip.visible: hovered && !menu.visible
             C.ToolTip.delay: 600
-            C.ToolTip.text: row.l("会话操作", "Chat actions")
-            Accessible.name: row.l("会话操作", "Chat actions")
+            C.ToolTip.text: Session.l("会话操作", "Chat actions")
+            Accessible.name: Session.l("会话操作", "Chat actions")
 
             MenuPanel {
                 id: menu
@@ -192,19 +190,19 @@ Item {
                 // Fixed items shown or hidden: a state refresh never rebuilds an open menu.
                 MenuRow {
                     objectName: "menuPin"
-                    text: actions.pinned ? row.l("取消置顶", "Unpin") : row.l("置顶", "Pin")
+                    text: actions.pinned ? Session.l("取消置顶", "Unpin") : Session.l("置顶", "Pin")
                     onTriggered: row.run("pin")
                 }
                 MenuRow {
                     objectName: "menuRename"
                     visible: actions.own
-                    text: row.l("重命名", "Rename")
+                    text: Session.l("重命名", "Rename")
                     onTriggered: row.run("rename")
                 }
                 MenuRow {
                     objectName: "menuShare"
                     visible: actions.shareable
-                    text: actions.shared ? row.l("设为私有", "Make private") : row.l("共享会话", "Share chat")
+                    text: actions.shared ? Session.l("设为私有", "Make private") : Session.l("共享会话", "Share chat")
                     onTriggered: row.run("share")
                 }
             }
@@ -227,8 +225,8 @@ Item {
             }
             C.ToolTip.visible: hovered
             C.ToolTip.delay: 600
-            C.ToolTip.text: row.l("重命名", "Rename")
-            Accessible.name: row.l("重命名", "Rename")
+            C.ToolTip.text: Session.l("重命名", "Rename")
+            Accessible.name: Session.l("重命名", "Rename")
         }
 
         DesktopButton {
@@ -249,7 +247,7 @@ Item {
             }
             C.ToolTip.visible: hovered
             C.ToolTip.delay: 600
-            C.ToolTip.text: actions.pinned ? row.l("取消置顶", "Unpin") : row.l("置顶", "Pin")
+            C.ToolTip.text: actions.pinned ? Session.l("取消置顶", "Unpin") : Session.l("置顶", "Pin")
             Accessible.name: C.ToolTip.text
         }
     }
@@ -259,9 +257,9 @@ Item {
         objectName: "renameAlert"
         host: row
         visible: row.rename
-        title: row.l("重命名", "Rename")
-        confirmText: row.l("保存", "Save")
-        cancelText: row.l("取消", "Cancel")
+        title: Session.l("重命名", "Rename")
+        confirmText: Session.l("保存", "Save")
+        cancelText: Session.l("取消", "Cancel")
         onClosed: row.rename = false
         onOpened: field.forceActiveFocus()
         // Sent as typed: the row refuses no title, the empty one included.
@@ -271,7 +269,7 @@ Item {
             id: field
             objectName: "renameField"
             width: parent.width
-            placeholderText: row.l("会话名称", "Title")
+            placeholderText: Session.l("会话名称", "Title")
             text: row.title
             onTextEdited: row.title = text
             onAccepted: {
@@ -288,8 +286,8 @@ Item {
         width: 320
         visible: row.confirm
         title: actions.shareTitle
-        confirmText: row.l("确认", "Confirm")
-        cancelText: row.l("取消", "Cancel")
+        confirmText: Session.l("确认", "Confirm")
+        cancelText: Session.l("取消", "Cancel")
         onClosed: row.confirm = false
         onConfirmed: actions.share()
     }

@@ -9,8 +9,6 @@ import Lumvark.Shell
 // of the directory page; a popover lists what this user may create here.
 Item {
     id: create
-    // Reads Session.lang, so every text binding follows a change of language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     objectName: "createButton"
     property bool compact: false
     property bool showing: false
@@ -52,8 +50,8 @@ Item {
         }
         C.ToolTip.visible: hovered && !create.showing
         C.ToolTip.delay: 600
-        C.ToolTip.text: create.l("新建", "Create")
-        Accessible.name: create.l("新建", "Create")
+        C.ToolTip.text: Session.l("新建", "Create")
+        Accessible.name: Session.l("新建", "Create")
     }
 
     DeskAction {
@@ -62,7 +60,7 @@ Item {
         visible: !create.compact
         primary: true
         symbol: "plus"
-        text: create.l("添加项目", "Add project")
+        text: Session.l("添加项目", "Add project")
         onClicked: create.showing = !create.showing
     }
 

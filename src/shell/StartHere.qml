@@ -6,8 +6,6 @@ import Lumvark.Design
 // The empty-state card: connect this Mac (space owners only) or join a team.
 Surface {
     id: card
-    // Reads Session.lang, so every text binding follows a change of language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     objectName: "startHere"
 
     ColumnLayout {
@@ -16,7 +14,7 @@ Surface {
 
         Text {
             objectName: "startTitle"
-            text: card.l("连接工作空间", "Connect a workspace")
+            text: Session.l("连接工作空间", "Connect a workspace")
             color: card.palette.windowText
             font.pixelSize: 17
             font.bold: true
@@ -24,7 +22,7 @@ Surface {
         Text {
             objectName: "startLine"
             Layout.fillWidth: true
-            text: card.l("在 Mac 上接入项目，或用邀请码加入团队", "Add a project on Mac or join your team with an invite")
+            text: Session.l("在 Mac 上接入项目，或用邀请码加入团队", "Add a project on Mac or join your team with an invite")
             color: Color.secondary(card.palette.windowText)
             font.pixelSize: 13
             wrapMode: Text.Wrap
@@ -32,12 +30,12 @@ Surface {
         Strong {
             objectName: "connectMac"
             visible: Session.owner
-            text: card.l("接入此 Mac", "Connect this Mac")
+            text: Session.l("接入此 Mac", "Connect this Mac")
             onClicked: Session.sheet = "bind"
         }
         DesktopButton {
             objectName: "joinTeam"
-            text: card.l("加入团队", "Join team")
+            text: Session.l("加入团队", "Join team")
             color: Session.accent
             onClicked: Session.sheet = "join"
         }

@@ -9,8 +9,6 @@ import Lumvark.Shell
 // tools or the online Macs, find, notifications and settings.
 Item {
     id: bar
-    // Reads Session.lang, so every text binding follows a change of language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     objectName: "bar"
     // The main window's layout (sidebar toggle) and its notifications flag.
     property WindowLayout layout
@@ -61,7 +59,7 @@ Item {
         BarIcon {
             objectName: "sidebarToggle"
             symbol: "sidebar.left"
-            tip: bar.l("切换侧栏", "Toggle sidebar")
+            tip: Session.l("切换侧栏", "Toggle sidebar")
             onClicked: bar.toggleSidebar()
         }
 
@@ -140,7 +138,7 @@ Item {
                 MenuRow {
                     objectName: "barNewChat"
                     visible: !info.temporary
-                    text: bar.l("新会话", "New chat")
+                    text: Session.l("新会话", "New chat")
                     onTriggered: info.newChat()
                 }
             }
@@ -161,13 +159,13 @@ Item {
             iconRotation: 45
             tint: info.pinned ? Session.accent : bar.secondary
             hover: false
-            tip: info.pinned ? bar.l("取消置顶", "Unpin chat") : bar.l("会话置顶", "Pin chat")
+            tip: info.pinned ? Session.l("取消置顶", "Unpin chat") : Session.l("会话置顶", "Pin chat")
             onClicked: info.pin()
         }
         DesktopButton {
             objectName: "barPromote"
             visible: info.chatScreen && info.temporary
-            text: bar.l("创建项目", "Create project")
+            text: Session.l("创建项目", "Create project")
             color: bar.ink
             onClicked: info.promote()
         }
@@ -178,7 +176,7 @@ Item {
             symbol: "square.and.pencil"
             tint: bar.secondary
             hover: false
-            tip: bar.l("新会话", "New chat")
+            tip: Session.l("新会话", "New chat")
             onClicked: info.newChat()
         }
         Row {
@@ -194,7 +192,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.l("已共享", "Shared")
+                text: Session.l("已共享", "Shared")
                 color: bar.ink
                 font.pixelSize: 10
             }
@@ -206,7 +204,7 @@ Item {
             symbol: "doc.text"
             tint: Session.readerOpen ? Session.accent : bar.secondary
             hover: false
-            tip: bar.l("文件预览", "Preview files")
+            tip: Session.l("文件预览", "Preview files")
             onClicked: info.togglePreview()
         }
         DesktopButton {
@@ -265,7 +263,7 @@ Item {
             }
             C.ToolTip.visible: hovered
             C.ToolTip.delay: 600
-            C.ToolTip.text: bar.l("查找项目或会话", "Find project or chat")
+            C.ToolTip.text: Session.l("查找项目或会话", "Find project or chat")
             Accessible.name: C.ToolTip.text
         }
 
@@ -275,7 +273,7 @@ Item {
             objectName: "barBell"
             symbol: "bell"
             selected: bar.notifications
-            tip: bar.l("通知", "Notifications")
+            tip: Session.l("通知", "Notifications")
             onClicked: bar.notifications = true
             Rectangle {
                 objectName: "barBellDot"
@@ -297,7 +295,7 @@ Item {
                     spacing: 12
                     Text {
                         Layout.minimumWidth: 245
-                        text: bar.l("通知", "Notifications")
+                        text: Session.l("通知", "Notifications")
                         color: bar.primary
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
@@ -330,7 +328,7 @@ Item {
             iconSize: 15
             selected: Session.screen === "account"
             tint: Session.screen === "account" ? Session.accent : bar.secondary
-            tip: bar.l("设置", "Settings")
+            tip: Session.l("设置", "Settings")
             onClicked: info.show("account")
         }
     }

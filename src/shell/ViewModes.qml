@@ -7,8 +7,6 @@ import Lumvark.Design
 // The projects / recent-chats switch, bound to prefs "recent" (missing reads as projects).
 Item {
     id: modes
-    // Reads Session.lang, so every text binding follows a change of language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     objectName: "viewModes"
     readonly property bool dark: palette.window.hslLightness < 0.5
     readonly property bool recent: Session.prefs.yes("recent")
@@ -29,8 +27,8 @@ Item {
         spacing: 3
         Repeater {
             model: [
-                { value: false, symbol: "folder", title: modes.l("项目", "Projects") },
-                { value: true, symbol: "clock", title: modes.l("最近会话", "Recent") }
+                { value: false, symbol: "folder", title: Session.l("项目", "Projects") },
+                { value: true, symbol: "clock", title: Session.l("最近会话", "Recent") }
             ]
             delegate: T.AbstractButton {
                 id: tab

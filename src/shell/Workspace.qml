@@ -9,8 +9,6 @@ import Lumvark.Sheets
 // The signed-in workspace: the offline retry above the main window, and the one sheet.
 Item {
     id: workspace
-    // Reads Session.lang, so every text binding follows a change of language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
     objectName: "workspace"
     property bool dark: true
     readonly property alias desktop: desktop
@@ -24,7 +22,7 @@ Item {
             visible: Session.offline
             Layout.alignment: Qt.AlignHCenter
             Layout.margins: 6
-            text: workspace.l("连接中断 · 重试", "Offline · Retry")
+            text: Session.l("连接中断 · 重试", "Offline · Retry")
             onClicked: Session.refreshNow()
         }
         DesktopWorkspace {

@@ -17,9 +17,6 @@ Item {
 
     focus: true
 
-    // Session.l, read so that every text follows a change of the language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
-
     SignInForm { id: signIn }
 
     // The step change's curve: ease-out, 0.2 s.
@@ -130,7 +127,7 @@ Item {
                         id: heading
                         objectName: "heading"
                         readonly property int size: Session.lang === "zh" ? 38 : 32
-                        text: l("回到你的工作区", "Your workspace awaits")
+                        text: Session.l("回到你的工作区", "Your workspace awaits")
                         color: gate.primary
                         font.pixelSize: size
                         font.weight: Font.DemiBold
@@ -143,7 +140,7 @@ Item {
                     }
                     Text {
                         objectName: "subheading"
-                        text: l("同一份上下文  从 Mac 到 iPhone", "One conversation across Mac and iPhone")
+                        text: Session.l("同一份上下文  从 Mac 到 iPhone", "One conversation across Mac and iPhone")
                         color: gate.secondary
                         font.pixelSize: 14
                         Layout.topMargin: 11
@@ -159,7 +156,7 @@ Item {
                             objectName: "signInWithEmail"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 46
-                            text: l("使用邮箱登录", "Sign in with email")
+                            text: Session.l("使用邮箱登录", "Sign in with email")
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
                             color: Kit.rgb(0x1E110E)
@@ -169,7 +166,7 @@ Item {
                                     spacing: 10
                                     Text {
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: l("使用邮箱登录", "Sign in with email")
+                                        text: Session.l("使用邮箱登录", "Sign in with email")
                                         font.pixelSize: 14
                                         font.weight: Font.DemiBold
                                         color: Kit.rgb(0x1E110E)
@@ -193,14 +190,14 @@ Item {
                             objectName: "createAccount"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 46
-                            text: l("创建账户", "Create account")
+                            text: Session.l("创建账户", "Create account")
                             font.pixelSize: 14
                             font.weight: Font.Medium
                             color: gate.primary
                             contentItem: Item {
                                 Text {
                                     anchors.centerIn: parent
-                                    text: l("创建账户", "Create account")
+                                    text: Session.l("创建账户", "Create account")
                                     font.pixelSize: 14
                                     font.weight: Font.Medium
                                     color: gate.primary
@@ -234,7 +231,7 @@ Item {
                     DesktopButton {
                         objectName: "back"
                         enabled: !signIn.busy && !signIn.sending
-                        text: l("返回", "Back")
+                        text: Session.l("返回", "Back")
                         symbol: "chevron.left"
                         color: gate.secondary
                         Layout.topMargin: 18
@@ -246,7 +243,7 @@ Item {
             DesktopButton {
                 objectName: "retry"
                 visible: Session.offline
-                text: l("连接中断 · 重试", "Offline · Retry")
+                text: Session.l("连接中断 · 重试", "Offline · Retry")
                 symbol: "arrow.clockwise"
                 color: gate.secondary
                 Layout.topMargin: 20

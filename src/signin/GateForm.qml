@@ -17,9 +17,6 @@ ColumnLayout {
     spacing: 18
     enabled: !form.busy && !form.sending
 
-    // Session.l, read so that every text follows a change of the language.
-    function l(zh, en) { return Session.lang, Session.l(zh, en) }
-
     component Caption: Text {
         font.pixelSize: 11
         color: root.secondary
@@ -27,7 +24,7 @@ ColumnLayout {
 
     Text {
         objectName: "formTitle"
-        text: root.form.create ? l("创建账户", "Create account") : l("欢迎回来", "Welcome back")
+        text: root.form.create ? Session.l("创建账户", "Create account") : Session.l("欢迎回来", "Welcome back")
         font.pixelSize: 22
         font.bold: true
         color: root.primary
@@ -37,7 +34,7 @@ ColumnLayout {
     ColumnLayout {
         spacing: 7
         Layout.fillWidth: true
-        Caption { text: l("邮箱", "Email") }
+        Caption { text: Session.l("邮箱", "Email") }
         PlainField {
             id: emailField
             objectName: "email"
@@ -54,14 +51,14 @@ ColumnLayout {
         visible: !root.form.byCode
         spacing: 7
         Layout.fillWidth: true
-        Caption { text: l("密码", "Password") }
+        Caption { text: Session.l("密码", "Password") }
         PlainField {
             id: passwordField
             objectName: "password"
             Accessible.name: "password"
             Layout.fillWidth: true
             echoMode: TextInput.Password
-            placeholderText: root.form.create ? l("至少 10 个字符", "At least 10 characters") : "••••••••••"
+            placeholderText: root.form.create ? Session.l("至少 10 个字符", "At least 10 characters") : "••••••••••"
             text: root.form.password
             onTextEdited: root.form.password = text
             onAccepted: root.form.passwordReturn()
@@ -73,7 +70,7 @@ ColumnLayout {
         visible: root.form.needsCode
         spacing: 7
         Layout.fillWidth: true
-        Caption { text: l("邮箱验证码", "Email code") }
+        Caption { text: Session.l("邮箱验证码", "Email code") }
         RowLayout {
             spacing: 10
             Layout.fillWidth: true
@@ -82,7 +79,7 @@ ColumnLayout {
                 objectName: "emailCode"
                 Accessible.name: "emailCode"
                 Layout.fillWidth: true
-                placeholderText: l("6 位数字", "6 digits")
+                placeholderText: Session.l("6 位数字", "6 digits")
                 inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData
                 text: root.form.code
                 onTextEdited: root.form.code = text
@@ -108,7 +105,7 @@ ColumnLayout {
         objectName: "submit"
         Accessible.name: "submit"
         enabled: !root.form.busy
-        text: root.form.create ? l("创建账户", "Create account") : l("登录", "Sign in")
+        text: root.form.create ? Session.l("创建账户", "Create account") : Session.l("登录", "Sign in")
         onClicked: root.form.enter()
         contentItem: Item {
             implicitWidth: label.implicitWidth
@@ -152,7 +149,7 @@ ColumnLayout {
             objectName: "loginMethod"
             Accessible.name: "loginMethod"
             visible: switches.both
-            text: root.form.byCode ? l("密码登录", "Use password") : l("验证码登录", "Use email code")
+            text: root.form.byCode ? Session.l("密码登录", "Use password") : Session.l("验证码登录", "Use email code")
             color: root.secondary
             onClicked: root.form.switchMethod()
         }
@@ -160,7 +157,7 @@ ColumnLayout {
         DesktopButton {
             objectName: "switchLogin"
             Accessible.name: "switchLogin"
-            text: root.form.create ? l("返回登录", "Back to sign in") : l("创建账户", "Create account")
+            text: root.form.create ? Session.l("返回登录", "Back to sign in") : Session.l("创建账户", "Create account")
             color: Session.accent
             onClicked: root.form.switchAccount()
         }
