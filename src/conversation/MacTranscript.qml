@@ -9,6 +9,8 @@ Item {
     objectName: "transcript"
     property real inset: 0
     property bool zoomed: false
+    // Session.messages builds the whole list on every read: read it once per change.
+    readonly property int count: Session.messages.length
 
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -16,7 +18,7 @@ Item {
         width: Math.min(parent.width - 64, 720)
         spacing: 14
         Repeater {
-            model: Session.messages.length > 0 ? Session.messages.length : 0
+            model: transcript.count
             Rectangle {
                 width: parent.width * (index % 2 ? 0.62 : 0.9)
                 x: index % 2 ? parent.width - width : 0
@@ -29,7 +31,7 @@ Item {
     Text {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -transcript.inset / 2
-        visible: Session.messages.length === 0
+        visible: transcript.count === 0
         text: Session.current.empty ? Session.l("新会话", "New chat") : Session.current.str("title")
         color: Color.fade(transcript.palette.windowText, 0.35)
         font.pixelSize: 15
