@@ -42,13 +42,14 @@ QList<QuickSearchModel::Hit> QuickSearchModel::results(const Session &s, const Q
     }
     const Items devices = s.devices();
     const QString dot = QStringLiteral(" · ");
+    const QString projectLabel = s.l(QStringLiteral("项目"), QStringLiteral("Project")) + dot;
 
     QList<Hit> hits;
     for (const Item &project : projects) {
         if (!matches(project.title(), q))
             continue;
         const QString device = at(devices, project[QStringLiteral("d")]).title();
-        hits.append({project, std::nullopt, s.l(QStringLiteral("项目"), QStringLiteral("Project")) + dot + device});
+        hits.append({project, std::nullopt, projectLabel + device});
     }
     for (const Item &chat : s.chats()) {
         const auto found = byId.constFind(chat[QStringLiteral("p")]);
