@@ -34,7 +34,7 @@ ItemListModel::ItemListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 Item ItemListModel::fromVariant(const QVariant &value)
 {
-    if (value.canConvert<Item>() && value.metaType() == QMetaType::fromType<Item>())
+    if (value.metaType() == QMetaType::fromType<Item>())
         return value.value<Item>();
     if (value.metaType() == QMetaType::fromType<QJsonObject>())
         return Item(value.toJsonObject());
