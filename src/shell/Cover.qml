@@ -13,7 +13,7 @@ CoverImage {
 
     width: side > 0 ? side : 36
     height: side > 0 ? side : 30
-    name: Shell.coverName(Session.state.items("projects"), p ? p.id : "")
+    name: Shell.coverName(Session.state, p ? p.id : "")
     radius: Shell.coverRadius(side)
     symbolColor: Color.secondary(palette.windowText)
     Accessible.ignored: true

@@ -1,6 +1,5 @@
 #include "shell.h"
 
-#include "core/itemlistmodel.h"
 #include "design/palette.h"
 
 #include <algorithm>
@@ -34,11 +33,12 @@ QString Shell::agentGlyph(const QString &id)
     return QStringLiteral("code");
 }
 
-QString Shell::coverName(const QVariantList &documentProjects, const QString &projectID)
+QString Shell::coverName(const Item &state, const QString &projectID)
 {
-    int position = 0;
-    for (int i = 0; i < documentProjects.size(); ++i) {
-        if (ItemListModel::fromVariant(documentProjects[i]).id() == projectID) {
+    const Items projects = state.list(QStringLiteral("projects"));
+    qsizetype position = 0;
+    for (qsizetype i = 0; i < projects.size(); ++i) {
+        if (projects.at(i).id() == projectID) {
             position = i;
             break;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/item.h"
+
 #include <QColor>
 #include <QObject>
 #include <QQmlEngine>
@@ -22,8 +24,9 @@ public:
     Q_INVOKABLE static QColor agentColor(const QString &id);
     // The badge glyph: "codex", "codebuddy" or "code" (brackets) for every other id.
     Q_INVOKABLE static QString agentGlyph(const QString &id);
-    // A project cover: its picture name by the project's place in the document's list,
-    // and the corner radius for an optional side (0 = the 36 x 30 default).
-    Q_INVOKABLE static QString coverName(const QVariantList &documentProjects, const QString &projectID);
+    // A project cover: its picture name by the project's place in the state document's
+    // "projects" (read in place: every cover asks on every new document), and the corner
+    // radius for an optional side (0 = the 36 x 30 default).
+    Q_INVOKABLE static QString coverName(const Item &state, const QString &projectID);
     Q_INVOKABLE static double coverRadius(double side);
 };

@@ -301,7 +301,7 @@ private slots:
         load(s, doc);
         // The manual order does not change a project's picture.
         s.setPrefs(Item(QJsonObject{{"projectOrder", QJsonArray{"p6", "p5"}}}));
-        const QVariantList list = toVariantList(s.state().list("projects"));
+        const Item list = s.state();
         QCOMPARE(Shell::coverName(list, "p1"), QStringLiteral("cover0"));
         QCOMPARE(Shell::coverName(list, "p4"), QStringLiteral("cover3"));
         QCOMPARE(Shell::coverName(list, "p5"), QStringLiteral("cover0"));
