@@ -10,8 +10,7 @@ import Lumvark.Shell
 Item {
     id: root
     property bool windowActive: false
-    // Reading systemDark here (not only inside isDark) makes "auto" follow the desktop live.
-    readonly property bool dark: Session.theme === "" ? Appearance.systemDark : Appearance.isDark(Session.theme)
+    readonly property bool dark: Appearance.dark
 
     palette.highlight: Session.accent
     palette.window: dark ? "#0E0E12" : "#F7F7FA"

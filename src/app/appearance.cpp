@@ -1,5 +1,7 @@
 #include "appearance.h"
 
+#include "core/session.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -8,6 +10,9 @@ Appearance::Appearance(QObject *parent) : QObject(parent)
 {
     if (qApp)
         qApp->installEventFilter(this);
+    // Bindings on `dark` follow the theme preference as well as the desktop.
+    if (Session *session = Session::instance())
+        connect(session, &Session::derivedChanged, this, &Appearance::changed);
 }
 
 bool Appearance::systemDark() const
@@ -15,11 +20,11 @@ bool Appearance::systemDark() const
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-bool Appearance::isDark(const QString &theme) const
+bool Appearance::dark() const
 {
-    if (theme.isEmpty())
-        return systemDark();
-    return theme != QLatin1String("light");
+    const Session *session = Session::instance();
+    const QString theme = session ? session->theme() : QStringLiteral("dark");
+    return theme.isEmpty() ? systemDark() : theme != QLatin1String("light");
 }
 
 bool Appearance::eventFilter(QObject *watched, QEvent *event)

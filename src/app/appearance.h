@@ -11,12 +11,13 @@ class Appearance : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool systemDark READ systemDark NOTIFY changed)
+    // The effective scheme: Session.theme, with "" following the system.
+    Q_PROPERTY(bool dark READ dark NOTIFY changed)
 
 public:
     explicit Appearance(QObject *parent = nullptr);
     bool systemDark() const;
-    // "light" -> false, "dark" -> true, "" (follow the system) -> systemDark.
-    Q_INVOKABLE bool isDark(const QString &theme) const;
+    bool dark() const;
 
 signals:
     void changed();

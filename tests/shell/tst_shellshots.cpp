@@ -195,7 +195,7 @@ import Lumvark.Core
 import Lumvark.Shell
 Rectangle {
     id: root
-    readonly property bool dark: Appearance.isDark(Session.theme)
+    readonly property bool dark: Appearance.dark
     palette.window: dark ? "#0E0E12" : "#F7F7FA"
     palette.windowText: dark ? "#FFFFFF" : "#000000"
     palette.base: dark ? "#1B1B21" : "#FFFFFF"

@@ -8,7 +8,7 @@ import Lumvark.Core
 import Lumvark.Shell
 Item {
     id: root
-    readonly property bool dark: Appearance.isDark(Session.theme)
+    readonly property bool dark: Appearance.dark
     palette.highlight: Session.accent
     palette.window: dark ? "#0E0E12" : "#F7F7FA"
     palette.windowText: dark ? "#FFFFFF" : "#000000"
