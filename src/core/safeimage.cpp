@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,7 +92,7 @@ bool complete(const QByteArray &data, const QByteArray &format)
     return true;
 }
 
-QImage decode(const QByteArray &data, int maxSide)
+QImage decode(const QByteArray &data, QSize bound)
 {
     const QByteArray kind = format(data);
     if (kind.isEmpty() || !complete(data, kind))
@@ -103,8 +105,18 @@ QImage decode(const QByteArray &data, int maxSide)
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxPixels)
         return {};
     reader.setAutoTransform(true);
-    if (maxSide > 0 && (size.width() > maxSide || size.height() > maxSide))
-        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    // The bound is for the image as shown, after a quarter turn when its orientation says so.
+    QSize shown = size;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        shown.transpose();
+    double scale = 1.0;
+    if (bound.width() > 0)
+        scale = std::min(scale, double(bound.width()) / shown.width());
+    if (bound.height() > 0)
+        scale = std::min(scale, double(bound.height()) / shown.height());
+    if (scale < 1.0)
+        reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
+                                   std::max(1, int(std::lround(size.height() * scale)))));
     return reader.read();
 }
 

@@ -20,9 +20,10 @@ QByteArray format(const QByteArray &data);
 // for the formats that say so.
 bool complete(const QByteArray &data, const QByteArray &format);
 
-// The image at full size, or scaled so that its longer side is at most `maxSide` pixels
-// (0: full size), with its orientation applied. Null when the data is no complete raster
-// image, has more than maxPixels, or fails to decode.
-QImage decode(const QByteArray &data, int maxSide = 0);
+// The image with its orientation applied, scaled down (never up, aspect kept) to fit
+// `bound`, whose zero or negative sides bound nothing: (88, 88) for a thumbnail, (w, 0) to
+// fit a width, none for the full image. The scaling happens while decoding. Null when the
+// data is no complete raster image, has more than maxPixels, or fails to decode.
+QImage decode(const QByteArray &data, QSize bound = {});
 
 } // namespace safeimage
