@@ -74,7 +74,7 @@ Item {
                         width: parent.width
                         text: chip.name
                         textFormat: Text.PlainText
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13 // 12.5, rounded: pixel sizes are whole
                         font.weight: Font.Medium
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
@@ -86,7 +86,7 @@ Item {
                         width: parent.width
                         text: Attachments.kindLine(chip.file)
                         textFormat: Text.PlainText
-                        font.pixelSize: 10.5
+                        font.pixelSize: 11 // 10.5, rounded
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: Color.secondary(chip.palette.windowText)

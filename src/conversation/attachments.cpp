@@ -7,6 +7,7 @@
 #include "core/stagedfiles.h"
 
 #include <QFontDatabase>
+#include <QJSValue>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -33,7 +34,7 @@ Attachments *Attachments::create(QQmlEngine *engine, QJSEngine *)
 {
     if (engine && !engine->imageProvider(provider))
         engine->addImageProvider(provider, new AttachmentImages);
-    return new Attachments;
+    return new Attachments(engine);
 }
 
 QString Attachments::kind(const Item &file)
@@ -75,7 +76,17 @@ QString Attachments::thumbnail(const QVariant &file) const
 
 QVariantList Attachments::records(const QVariant &item) const
 {
-    return toVariantList(ItemListModel::fromVariant(item).list(QStringLiteral("files")));
+    if (item.metaType() == QMetaType::fromType<Item>())
+        return toVariantList(item.value<Item>().list(QStringLiteral("files")));
+    // A JS object from the composer, whose "files" may hold Items as they are.
+    const QVariant plain = item.metaType() == QMetaType::fromType<QJSValue>() ? item.value<QJSValue>().toVariant() : item;
+    QVariantList out;
+    for (const QVariant &file : plain.toMap().value(QStringLiteral("files")).toList()) {
+        const Item record = ItemListModel::fromVariant(file);
+        if (!record.isEmpty())
+            out.append(QVariant::fromValue(record));
+    }
+    return out;
 }
 
 QVariantMap Attachments::entry(const QVariant &file, const QColor &linkColor) const

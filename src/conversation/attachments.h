@@ -21,8 +21,9 @@ class Attachments : public QObject
     Q_PROPERTY(QString monospace READ monospace CONSTANT)
 
 public:
-    explicit Attachments(QObject *parent = nullptr) : QObject(parent) {}
-    // QML makes it through create(), which also installs the image provider.
+    // QML makes it through create(), which also installs the image provider (a default
+    // constructor would make Qt 6.4 skip create()).
+    explicit Attachments(QQmlEngine *engine) : QObject(nullptr) { Q_UNUSED(engine); }
     static Attachments *create(QQmlEngine *engine, QJSEngine *);
 
     // "MD", "TXT", "PNG", ...: a text's extension (TXT when it has none or one longer than

@@ -109,7 +109,7 @@ private slots:
 
     void kindLine()
     {
-        Attachments a;
+        Attachments a(nullptr);
         QCOMPARE(a.kindLine(QVariant::fromValue(record("shot.png", "image/png", 1572864))), QStringLiteral("PNG · 1.5 MB"));
         QCOMPARE(a.kindLine(QVariantMap{{"name", "README.md"}, {"type", "text/plain"}, {"size", 1025}}),
                  QStringLiteral("MD · 2 KB"));
@@ -231,7 +231,7 @@ private slots:
         QFETCH(QString, data);
         QFETCH(QString, kind);
         QFETCH(QString, shows);
-        const QVariantMap entry = Attachments().entry(QVariant::fromValue(record(QStringLiteral("a"), type, 3, data)), Qt::blue);
+        const QVariantMap entry = Attachments(nullptr).entry(QVariant::fromValue(record(QStringLiteral("a"), type, 3, data)), Qt::blue);
         QCOMPARE(entry.value("kind").toString(), kind);
         if (kind == QLatin1String("text")) {
             QTextDocument doc;
@@ -247,15 +247,15 @@ private slots:
         const Item a = record("a.txt", "text/plain");
         const Item b = record("b.png", "image/png");
         const QJsonObject item{{"id", a.id()}, {"files", QJsonArray{a.fields(), b.fields()}}};
-        const QVariantList list = Attachments().records(QVariant::fromValue(Item(item)));
+        const QVariantList list = Attachments(nullptr).records(QVariant::fromValue(Item(item)));
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(1).value<Item>().id(), b.id());
-        QCOMPARE(Attachments().records(item.toVariantMap()).size(), 2); // a plain JS object works too
+        QCOMPARE(Attachments(nullptr).records(item.toVariantMap()).size(), 2); // a plain JS object works too
     }
 
     void thumbnailAddress()
     {
-        Attachments a;
+        Attachments a(nullptr);
         QCOMPARE(a.thumbnail(QVariant::fromValue(record("a.png", "image/png"))), QStringLiteral("image://lvattach/thumb/ID-a.png"));
         QCOMPARE(a.thumbnail(QVariant::fromValue(record("a.txt", "text/plain"))), QString());
     }
