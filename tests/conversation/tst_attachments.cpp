@@ -1,15 +1,24 @@
 #include "conversation/attachments.h"
+#include "conversation/attachmentstaging.h"
 #include "conversation/clipboard.h"
 #include "conversation/links.h"
 #include "core/chatdraft.h"
+#include "core/session.h"
+#include "taskwait.h"
+#include "core/safeimage.h"
 #include "filebytes.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QFile>
+#include <QImageWriter>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -284,6 +293,112 @@ private slots:
 
         draft.setFiles({});
         QVERIFY(images.requestImage(QStringLiteral("full/") + big.id(), &size, {}).isNull());
+    }
+
+    // The orientation a JPEG carries is applied, and the bound holds for the turned image.
+    void orientationApplied()
+    {
+        QByteArray data;
+        {
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setTransformation(QImageIOHandler::TransformationRotate90);
+            QVERIFY(writer.write(filebytes::picture(400, 100)));
+        }
+        QCOMPARE(safeimage::decode(data).size(), QSize(100, 400));
+        QCOMPARE(safeimage::decode(data, QSize(88, 88)).size(), QSize(22, 88));
+        QCOMPARE(safeimage::decode(data, QSize(50, 0)).size(), QSize(50, 200));
+    }
+
+    // What the composer's importer and drop target call: any failure is the "file" notice.
+    void stagingReports_data()
+    {
+        QTest::addColumn<QString>("content"); // "" for a missing file, "-" for no file at all
+        QTest::addColumn<bool>("withDraft");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("a text") << "hello" << true << true;
+        QTest::newRow("missing file") << "" << true << false;
+        QTest::newRow("no files") << "-" << true << false;
+        QTest::newRow("no draft") << "hello" << false << false;
+    }
+
+    void stagingReports()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, withDraft);
+        QFETCH(bool, added);
+        Session s;
+        s.setLang(QStringLiteral("en"));
+        ChatDraft draft;
+        AttachmentStaging staging(&s, nullptr);
+        if (withDraft)
+            staging.setDraft(&draft);
+        QTemporaryDir dir;
+        QList<QUrl> urls;
+        if (content != QLatin1String("-")) {
+            const QString path = dir.filePath(QStringLiteral("a.txt"));
+            if (!content.isEmpty()) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(content.toUtf8());
+            }
+            urls.append(QUrl::fromLocalFile(path));
+        }
+        QSignalSpy finished(&staging, &AttachmentStaging::finished);
+        staging.stage(urls, false);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), added);
+        QCOMPARE(draft.files().size(), added ? 1 : 0);
+        QCOMPARE(s.notice(), added ? QString() : QStringLiteral("Up to 5 images or text files • 6 MB total"));
+    }
+
+    void admits_data()
+    {
+        QTest::addColumn<int>("staged");
+        QTest::addColumn<bool>("sending");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("five into none") << 0 << false << 5 << true;
+        QTest::newRow("six into none") << 0 << false << 6 << false;
+        QTest::newRow("two into three") << 3 << false << 2 << true;
+        QTest::newRow("three into three") << 3 << false << 3 << false;
+        QTest::newRow("nothing") << 0 << false << 0 << false;
+        QTest::newRow("while sending") << 0 << true << 1 << false;
+    }
+
+    void admits()
+    {
+        QFETCH(int, staged);
+        QFETCH(bool, sending);
+        QFETCH(int, count);
+        QFETCH(bool, ok);
+        Session s;
+        ChatDraft draft;
+        Items records;
+        for (int i = 0; i < staged; ++i)
+            records.append(ChatDraft::material("x", QStringLiteral("x.txt"), {}, false));
+        draft.setFiles(records);
+        draft.setSending(sending);
+        AttachmentStaging staging(&s, nullptr);
+        QVERIFY(!staging.admits(1)); // no draft yet
+        staging.setDraft(&draft);
+        QCOMPARE(staging.admits(count), ok);
+    }
+
+    // A staging that outlives its controller still lands in the draft, and tells nobody.
+    void controllerGoneWhileStaging()
+    {
+        Session s;
+        ChatDraft draft;
+        auto *staging = new AttachmentStaging(&s, nullptr);
+        staging->setDraft(&draft);
+        staging->stage({QUrl::fromLocalFile(QStringLiteral("/proc/self/status"))}, false);
+        QVERIFY(draft.staging());
+        delete staging;
+        QTRY_VERIFY(!draft.staging());
+        QCOMPARE(draft.files().size(), 1);
+        QCOMPARE(s.notice(), QString());
     }
 };
 

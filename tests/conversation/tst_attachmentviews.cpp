@@ -217,6 +217,25 @@ private slots:
             QVERIFY(w.grab(QStringLiteral("preview-image-") + tag).size() > 0);
         }
     }
+
+    // The sheet the composer hosts: 640 x 500 over the window, closed by Escape.
+    void previewSheet()
+    {
+        setLook(true, QStringLiteral("en"));
+        ShotWindow w(scene(R"(PreviewSheet { objectName: "sheet"; palette.base: '#1B1B21'; file: ({ id: "x", files: root.records }) })", true),
+                     QSize(800, 600));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        w.root()->setProperty("records", toVariantList({text}));
+        QObject *sheet = w.root()->findChild<QObject *>("sheet");
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QCOMPARE(sheet->property("width").toReal(), 640.0);
+        QCOMPARE(sheet->property("height").toReal(), 500.0);
+        QSignalSpy closed(sheet, SIGNAL(closed()));
+        QTest::keyClick(w.window(), Qt::Key_Escape);
+        QTRY_COMPARE(closed.count(), 1);
+        QVERIFY(!sheet->property("visible").toBool());
+    }
 };
 
 QTEST_MAIN(TestAttachmentViews)
