@@ -2,6 +2,7 @@
 // re-encoded, a photo-like JPEG, a PNG screenshot, a WebP and a long mixed-language Markdown
 // text). Measures the whole staging and, for the draft's own path, the longest time the
 // event loop could not run while it went on.
+#include "conversation/attachments.h"
 #include "core/chatdraft.h"
 #include "core/stager.h"
 #include "filebytes.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -115,8 +117,29 @@ void stageThroughDraft(benchmark::State &state)
     state.counters["max_block_ms"] = double(worst);
 }
 
+// Opening the preview of the longest text a draft holds (72,000 scalars of mixed text and
+// code): decoding, marking links, and laying the rich text out at the sheet's width. This
+// runs on the GUI thread when the sheet opens.
+void previewLongestText(benchmark::State &state)
+{
+    const QList<uint> scalars = QString::fromUtf8(markdown().repeated(2)).toUcs4();
+    const QByteArray text = QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData()), 72000).toUtf8();
+    const Item record = ChatDraft::material(text, QStringLiteral("NOTES.md"), {}, false);
+    Attachments view(nullptr);
+    for (auto _ : state) {
+        const QString html = view.entry(QVariant::fromValue(record), Qt::blue).value(QStringLiteral("html")).toString();
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(view.monospace(), 13));
+        doc.setHtml(html);
+        doc.setTextWidth(608);
+        benchmark::DoNotOptimize(doc.size());
+    }
+    state.counters["scalars"] = double(record.num(QStringLiteral("chars")));
+}
+
 } // namespace
 
+BENCHMARK(previewLongestText)->Unit(benchmark::kMillisecond);
 BENCHMARK(stageOnGuiThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(stageThroughDraft)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

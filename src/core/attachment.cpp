@@ -168,8 +168,11 @@ Item material(const QByteArray &data, const QString &fileName, const Items &exis
         const bool png = startsWith(data, 0, "\x89PNG\r\n\x1A\n", 8);
         const bool jpg = !png && startsWith(data, 0, "\xFF\xD8\xFF", 3);
         const bool webp = !png && !jpg && startsWith(data, 0, "RIFF", 4) && startsWith(data, 8, "WEBP", 4);
-        // Kept images are read whole as well: the bytes must be a complete image.
-        const QImage image = safeimage::decode(data);
+        // A kept image is only checked, which a reduced decode does with less memory and
+        // time (a 48-megapixel photo would not fit Qt's allocation limit at full size);
+        // another is decoded whole, as it is re-encoded.
+        const bool kept = png || jpg || webp;
+        const QImage image = safeimage::decode(data, kept ? QSize(2048, 2048) : QSize());
         if (image.isNull())
             refuse();
         if (png) {

@@ -9,7 +9,8 @@ struct Store
 {
     QMutex mutex;
     QHash<const void *, QStringList> owned;
-    QHash<QString, Item> records;
+    // A record two drafts hold (copied from one to the other) stays until both let go.
+    QHash<QString, std::pair<Item, int>> records;
 };
 
 Store &store()
@@ -24,15 +25,20 @@ void StagedFiles::hold(const void *owner, const Items &records)
 {
     Store &s = store();
     QMutexLocker lock(&s.mutex);
-    for (const QString &id : s.owned.take(owner))
-        s.records.remove(id);
     QStringList ids;
     for (const Item &record : records) {
         const QString id = record.id();
-        if (id.isEmpty())
+        if (id.isEmpty() || ids.contains(id))
             continue;
         ids.append(id);
-        s.records.insert(id, record);
+        auto &entry = s.records[id];
+        entry.first = record;
+        ++entry.second;
+    }
+    for (const QString &id : s.owned.take(owner)) {
+        const auto it = s.records.find(id);
+        if (it != s.records.end() && --it->second == 0)
+            s.records.erase(it);
     }
     if (!ids.isEmpty())
         s.owned.insert(owner, ids);
@@ -47,5 +53,5 @@ Item StagedFiles::find(const QString &id)
 {
     Store &s = store();
     QMutexLocker lock(&s.mutex);
-    return s.records.value(id);
+    return s.records.value(id).first;
 }

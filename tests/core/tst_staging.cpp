@@ -1,12 +1,14 @@
 #include "core/attachment.h"
 #include "core/chatdraft.h"
 #include "core/safeimage.h"
+#include "core/stagedfiles.h"
 #include "core/stager.h"
 #include "filebytes.h"
 #include "taskwait.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMetaProperty>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -385,6 +387,53 @@ private slots:
         const auto out = waitDone(std::move(task));
         QVERIFY(out.done);
         QCOMPARE(errorOf(out.error), QStringLiteral("cancelled"));
+    }
+
+    // Each field notifies its own signal, once per change and never for an equal value.
+    void fieldsNotify_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QVariant>("value");
+        for (const char *name : {"text", "agentID", "modelID", "effort", "ref", "skill", "requestID"})
+            QTest::newRow(name) << QByteArray(name) << QVariant(QStringLiteral("v"));
+        QTest::newRow("shared") << QByteArray("shared") << QVariant(true);
+        QTest::newRow("sending") << QByteArray("sending") << QVariant(true);
+        QTest::newRow("files") << QByteArray("files") << QVariant(toVariantList({textRecord(1)}));
+    }
+
+    void fieldsNotify()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QVariant, value);
+        ChatDraft draft;
+        const QMetaObject *meta = draft.metaObject();
+        QList<std::pair<QByteArray, std::shared_ptr<QSignalSpy>>> spies;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty p = meta->property(i);
+            QVERIFY2(p.hasNotifySignal(), p.name());
+            spies.append({p.name(), std::make_shared<QSignalSpy>(&draft, p.notifySignal())});
+        }
+        QVERIFY(draft.setProperty(field, value));
+        QVERIFY(draft.setProperty(field, value));
+        for (const auto &[name, spy] : spies)
+            QCOMPARE(spy->count(), name == field ? 1 : 0);
+        if (field == "files")
+            QCOMPARE(draft.files().at(0)[QStringLiteral("name")], QStringLiteral("e1.txt"));
+    }
+
+    // Views find a record's content by id while some draft holds it.
+    void contentFoundById()
+    {
+        const Item record = textRecord(7);
+        auto first = std::make_unique<ChatDraft>();
+        ChatDraft second;
+        first->setFiles({record});
+        second.setFiles({record}); // copied from one draft to another
+        QCOMPARE(StagedFiles::find(record.id())[QStringLiteral("name")], QStringLiteral("e7.txt"));
+        first.reset();
+        QCOMPARE(StagedFiles::find(record.id()).id(), record.id());
+        second.setFiles({});
+        QVERIFY(StagedFiles::find(record.id()).isEmpty());
     }
 
     // A file whose size looked fine but that reads longer (it grew, or its size is not
