@@ -37,7 +37,12 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Accessible.name: Session.l("预览 ", "Preview ") + chip.name
             onClicked: chip.open()
-            contentItem: Row {
+            implicitWidth: openRow.implicitWidth
+            implicitHeight: openRow.implicitHeight
+            // The label is a plain child: ids inside a deferred contentItem are not allowed.
+            contentItem: Item {}
+            Row {
+                id: openRow
                 spacing: 8
                 Item {
                     anchors.verticalCenter: parent.verticalCenter

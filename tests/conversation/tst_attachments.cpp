@@ -393,7 +393,13 @@ private slots:
         ChatDraft draft;
         auto *staging = new AttachmentStaging(&s, nullptr);
         staging->setDraft(&draft);
-        staging->stage({QUrl::fromLocalFile(QStringLiteral("/proc/self/status"))}, false);
+        // Large enough that the worker is still busy when stage() returns.
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("scan.bmp")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(filebytes::image("bmp", 1600, 1200));
+        file.close();
+        staging->stage({QUrl::fromLocalFile(file.fileName())}, true);
         QVERIFY(draft.staging());
         delete staging;
         QTRY_VERIFY(!draft.staging());

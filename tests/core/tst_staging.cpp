@@ -347,7 +347,7 @@ private slots:
     {
         ChatDraft draft;
         QSignalSpy staging(&draft, &ChatDraft::stagingChanged);
-        auto first = draft.stage(place({"a.png", "b.bmp"}, {image("png", 900, 700), image("bmp", 900, 700)}), true);
+        auto first = draft.stage(place({"a.png", "b.bmp"}, {image("png", 900, 700), image("bmp", 1600, 1200)}), true);
         QVERIFY(draft.staging());
         QVERIFY(draft.files().isEmpty());
         const auto second = waitDone(draft.stage(place({"c.txt"}, {"c"}), false));
@@ -365,14 +365,14 @@ private slots:
     {
         ChatDraft draft;
         draft.setFiles({textRecord(1), textRecord(2)});
-        auto task = draft.stage(place({"a.bmp"}, {image("bmp", 800, 600)}), true);
+        auto task = draft.stage(place({"a.bmp"}, {image("bmp", 1600, 1200)}), true);
         draft.setFiles({draft.files().at(1)});
         const auto out = waitDone(std::move(task));
         QCOMPARE(errorOf(out.error), QString());
         QCOMPARE(draft.files().size(), 2);
         QCOMPARE(draft.files().at(0)[QStringLiteral("name")], QStringLiteral("e2.txt"));
 
-        auto late = draft.stage(place({"b.bmp"}, {image("bmp", 800, 600)}), true);
+        auto late = draft.stage(place({"b.bmp"}, {image("bmp", 1600, 1200)}), true);
         draft.setSending(true);
         const auto refused = waitDone(std::move(late));
         QCOMPARE(errorOf(refused.error), QStringLiteral("fault:file"));
@@ -382,7 +382,7 @@ private slots:
     void draftGoneWhileStaging()
     {
         auto *draft = new ChatDraft;
-        auto task = draft->stage(place({"a.bmp"}, {image("bmp", 800, 600)}), true);
+        auto task = draft->stage(place({"a.bmp"}, {image("bmp", 1600, 1200)}), true);
         delete draft;
         const auto out = waitDone(std::move(task));
         QVERIFY(out.done);
