@@ -246,6 +246,17 @@ private slots:
         QVERIFY(image.id() != record.id());
     }
 
+    // JPEG keeps no transparency: a transparent picture is re-encoded over white, not black.
+    void transparencyBecomesWhite()
+    {
+        QImage clear(40, 30, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        const Item record = ChatDraft::material(encoded(clear, "tiff"), QStringLiteral("clear.tiff"), {}, true);
+        QCOMPARE(record[QStringLiteral("name")], QStringLiteral("clear.jpg"));
+        const QImage back = safeimage::decode(*attachment::strictBase64(record[QStringLiteral("data")]));
+        QVERIFY2(back.pixelColor(20, 15).lightness() > 245, qPrintable(back.pixelColor(20, 15).name()));
+    }
+
     // Names count Unicode scalars, not UTF-16 units or bytes.
     void nameLimitCountsScalars_data()
     {
