@@ -454,6 +454,8 @@ private slots:
         QVERIFY(QFileInfo(QStringLiteral("/proc/self/maps")).isFile());
         QVERIFY_THROWS_EXCEPTION(Fault, Stager::readFile(QStringLiteral("/proc/self/maps"), 16));
         QVERIFY(!Stager::readFile(QStringLiteral("/proc/self/maps"), 1 << 20).isEmpty());
+        // A device is no regular file: refused before it is opened, so it never blocks.
+        QVERIFY_THROWS_EXCEPTION(Fault, Stager::readFile(QStringLiteral("/dev/zero"), 16));
     }
 };
 
