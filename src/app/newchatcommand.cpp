@@ -2,40 +2,39 @@
 
 #include "core/session.h"
 
-NewChatCommand::NewChatCommand(QObject *parent) : QObject(parent)
+NewChatCommand::NewChatCommand(QObject *parent) : Controller(parent)
 {
-    setSession(Session::instance());
+    follow(&NewChatCommand::enabledChanged, {&Session::derivedChanged});
 }
 
 void NewChatCommand::setSession(Session *session)
 {
-    if (m_session)
-        disconnect(m_session, nullptr, this, nullptr);
-    m_session = session;
-    if (m_session)
-        connect(m_session, &Session::derivedChanged, this, &NewChatCommand::enabledChanged);
+    Controller::setSession(session);
+    follow(&NewChatCommand::enabledChanged, {&Session::derivedChanged});
     emit enabledChanged();
 }
 
 bool NewChatCommand::enabled() const
 {
     // Signed out, the projects are not even read.
-    return m_session && m_session->signedIn() && !m_session->projects().isEmpty();
+    const Session *s = session();
+    return s && s->signedIn() && !s->projects().isEmpty();
 }
 
 QString NewChatCommand::title() const
 {
-    return m_session ? m_session->l(QStringLiteral("新会话"), QStringLiteral("New chat")) : QString();
+    return session() ? l("新会话", "New chat") : QString();
 }
 
 void NewChatCommand::trigger()
 {
     if (!enabled())
         return;
-    QString project = m_session->project();
+    Session *s = session();
+    QString project = s->project();
     if (project.isEmpty()) {
-        const Items all = m_session->projects();
+        const Items all = s->projects();
         project = all.isEmpty() ? QString() : all.first().id();
     }
-    m_session->open(project, QString());
+    s->open(project, QString());
 }

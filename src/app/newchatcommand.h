@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QObject>
+#include "core/controller.h"
+
 #include <QQmlEngine>
 
-class Session;
-
 // The "New chat" menu command (Ctrl+N): a new chat in the open project, else the first one.
-class NewChatCommand : public QObject
+class NewChatCommand : public Controller
 {
     Q_OBJECT
     QML_ELEMENT
@@ -23,7 +22,4 @@ public:
 
 signals:
     void enabledChanged();
-
-private:
-    Session *m_session = nullptr;
 };

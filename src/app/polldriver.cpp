@@ -2,10 +2,22 @@
 
 #include "core/session.h"
 
-#include <QPointer>
 #include <QTimer>
 
-PollDriver::PollDriver(QObject *parent) : QObject(parent), m_session(Session::instance()) {}
+namespace {
+
+// poll() reports its own failures through `offline`; nothing of it reaches the driver.
+QCoro::Task<> quietly(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+PollDriver::PollDriver(QObject *parent) : Controller(parent) {}
 
 PollDriver::~PollDriver() { cancel(); }
 
@@ -37,26 +49,28 @@ void PollDriver::restart()
 {
     cancel();
     const quint64 generation = ++m_generation;
-    if (!m_active || !m_session) {
+    if (!m_active || !session()) {
         setRunning(false);
         return;
     }
     // Cancelling can resume the old loop synchronously (an aborted reply finishes at once);
     // start the new loop only after that has unwound.
     QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_generation || !m_active)
+        if (generation != m_generation || !m_active || !session())
             return;
         m_stop = std::make_shared<std::stop_source>();
         setRunning(true);
-        [](QPointer<PollDriver> self, QPointer<Session> session, std::shared_ptr<std::stop_source> stop,
-           quint64 generation) -> QCoro::Task<> {
-            try {
-                co_await session->poll(stop->get_token());
-            } catch (...) {
-                // poll() reports its own failures through `offline`.
-            }
-            if (self && self->m_generation == generation)
-                self->setRunning(false);
-        }(this, m_session, m_stop, generation);
+        run(m_stop, generation);
     });
+}
+
+QCoro::Task<> PollDriver::run(std::shared_ptr<std::stop_source> stop, quint64 generation)
+{
+    try {
+        co_await lifetime()(quietly(session()->poll(stop->get_token())));
+    } catch (const Cancelled &) {
+        co_return; // the driver is gone
+    }
+    if (m_generation == generation)
+        setRunning(false);
 }

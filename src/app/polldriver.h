@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QObject>
+#include "core/controller.h"
+
+#include <QCoroTask>
 #include <QQmlEngine>
 #include <memory>
 #include <stop_token>
 
-class Session;
-
 // Runs Session::poll() while the window is active: every change of `active` cancels the
 // running loop and, when active, starts a fresh one.
-class PollDriver : public QObject
+class PollDriver : public Controller
 {
     Q_OBJECT
     QML_ELEMENT
@@ -23,8 +23,6 @@ public:
     bool active() const { return m_active; }
     void setActive(bool active);
     bool running() const { return m_running; }
-    // For tests; QML uses the singleton session.
-    void setSession(Session *session) { m_session = session; }
 
 signals:
     void activeChanged();
@@ -34,8 +32,8 @@ private:
     void restart();
     void cancel();
     void setRunning(bool running);
+    QCoro::Task<> run(std::shared_ptr<std::stop_source> stop, quint64 generation);
 
-    Session *m_session = nullptr;
     bool m_active = false;
     bool m_running = false;
     std::shared_ptr<std::stop_source> m_stop;

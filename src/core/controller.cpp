@@ -18,6 +18,14 @@ Session *Controller::session() const
     return m_explicit ? m_session.data() : Session::instance();
 }
 
+void Controller::setSession(Session *session)
+{
+    if (Session *previous = this->session())
+        disconnect(previous, nullptr, this, nullptr);
+    m_session = session;
+    m_explicit = session != nullptr;
+}
+
 QString Controller::l(const char *zh, const char *en) const
 {
     const Session *s = session();

@@ -22,6 +22,9 @@ public:
     ~Controller() override;
 
     Session *session() const;
+    // Binds another session (tests); drops every connection from the previous one to this.
+    // Controllers that follow session signals re-follow after calling it.
+    void setSession(Session *session);
 
 protected:
     const Lifetime &lifetime() const { return m_lifetime; }

@@ -55,7 +55,9 @@ public:
     std::stop_token token() const { return m_state->stop.get_token(); }
     Ticket ticket() const { return Ticket(m_state); }
 
-    // Awaits `task`, then throws Cancelled when the owner closed meanwhile.
+    // Awaits `task`, then throws Cancelled when the owner closed meanwhile. A failure passes
+    // through unchanged (a caller may still want it): a handler that touches the owner checks
+    // its ticket first.
     template<typename T>
     QCoro::Task<T> operator()(QCoro::Task<T> task) const
     {

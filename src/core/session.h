@@ -173,6 +173,8 @@ public:
     void problem(std::exception_ptr error);
     static QString faultText(const QString &key, bool zh);
     void work(std::function<QCoro::Task<>()> operation);
+    // The same for a task already running (tasks start when called).
+    void work(QCoro::Task<> task);
     Q_INVOKABLE void act(const QString &path, const QJsonObject &body = {}, bool dismiss = false);
     // Resolves when the stored cookie has been read (immediately for a non-HTTPS origin).
     QCoro::Task<> cookieLoaded();

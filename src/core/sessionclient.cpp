@@ -308,14 +308,20 @@ QString Session::faultText(const QString &key, bool zh)
 
 void Session::work(std::function<QCoro::Task<>()> operation)
 {
-    [](QPointer<Session> self, std::function<QCoro::Task<>()> op) -> QCoro::Task<> {
+    // The function object lives in this frame for as long as the task it made runs.
+    work([](std::function<QCoro::Task<>()> op) -> QCoro::Task<> { co_await op(); }(std::move(operation)));
+}
+
+void Session::work(QCoro::Task<> task)
+{
+    [](QPointer<Session> self, QCoro::Task<> running) -> QCoro::Task<> {
         try {
-            co_await op();
+            co_await std::move(running);
         } catch (...) {
             if (self && !self->m_closing)
                 self->problem(std::current_exception());
         }
-    }(this, std::move(operation));
+    }(this, std::move(task));
 }
 
 void Session::act(const QString &path, const QJsonObject &body, bool dismiss)

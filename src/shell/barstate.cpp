@@ -4,7 +4,7 @@
 
 BarState::BarState(QObject *parent) : BarState(nullptr, parent) {}
 
-BarState::BarState(Session *session, QObject *parent) : SessionBound(session, parent)
+BarState::BarState(Session *session, QObject *parent) : Controller(session, parent)
 {
     // derivedChanged covers the document, the chat, the project and the language.
     follow(&BarState::changed, {&Session::derivedChanged, &Session::screenChanged, &Session::readerOpenChanged});

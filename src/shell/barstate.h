@@ -2,7 +2,7 @@
 
 #include "core/item.h"
 
-#include "sessionbound.h"
+#include "core/controller.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -11,7 +11,7 @@
 
 // What the top bar shows: the screen's title or the open chat, the chat tools, the
 // online count and the notification count. Its actions change only Session.
-class BarState : public SessionBound
+class BarState : public Controller
 {
     Q_OBJECT
     QML_ELEMENT

@@ -8,7 +8,7 @@
 
 ChatActions::ChatActions(QObject *parent) : ChatActions(nullptr, parent) {}
 
-ChatActions::ChatActions(Session *session, QObject *parent) : SessionBound(session, parent)
+ChatActions::ChatActions(Session *session, QObject *parent) : Controller(session, parent)
 {
     // The row is evaluated again on every change of the session, the age stamp included.
     // derivedChanged follows the document, the preferences and the language already.

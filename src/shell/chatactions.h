@@ -2,7 +2,7 @@
 
 #include "core/item.h"
 
-#include "sessionbound.h"
+#include "core/controller.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -11,7 +11,7 @@
 
 // The rules behind one chat row: who may rename or share it, its menu, its age stamp,
 // and the two requests it sends through Session::act().
-class ChatActions : public SessionBound
+class ChatActions : public Controller
 {
     Q_OBJECT
     QML_ELEMENT

@@ -4,7 +4,7 @@
 
 CreateOptions::CreateOptions(QObject *parent) : CreateOptions(nullptr, parent) {}
 
-CreateOptions::CreateOptions(Session *session, QObject *parent) : SessionBound(session, parent)
+CreateOptions::CreateOptions(Session *session, QObject *parent) : Controller(session, parent)
 {
     follow(&CreateOptions::changed, {&Session::derivedChanged}); // the language included
 }

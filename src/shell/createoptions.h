@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sessionbound.h"
+#include "core/controller.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -8,7 +8,7 @@
 
 
 // The create menu's options for the current user, space and open project.
-class CreateOptions : public SessionBound
+class CreateOptions : public Controller
 {
     Q_OBJECT
     QML_ELEMENT

@@ -16,17 +16,16 @@ bool matches(const QString &text, const QString &query)
 
 } // namespace
 
-QuickSearchModel::QuickSearchModel(QObject *parent) : QObject(parent), m_hits(new ItemListModel(this))
+QuickSearchModel::QuickSearchModel(QObject *parent) : Controller(parent), m_hits(new ItemListModel(this))
 {
-    setSession(Session::instance());
+    follow(&QuickSearchModel::sync, {&Session::derivedChanged});
+    sync();
 }
 
 void QuickSearchModel::setSession(Session *session)
 {
-    disconnect(m_connection);
-    m_session = session;
-    if (session)
-        m_connection = connect(session, &Session::derivedChanged, this, &QuickSearchModel::sync);
+    Controller::setSession(session);
+    follow(&QuickSearchModel::sync, {&Session::derivedChanged});
     sync();
 }
 
@@ -70,7 +69,7 @@ void QuickSearchModel::sync()
 {
     const QString before = activeId();
     const int beforeIndex = activeIndex();
-    m_results = m_session ? results(*m_session, m_query) : QList<Hit>();
+    m_results = session() ? results(*session(), m_query) : QList<Hit>();
     Items rows;
     rows.reserve(m_results.size());
     for (const Hit &hit : std::as_const(m_results)) {
@@ -167,8 +166,8 @@ void QuickSearchModel::submit()
 
 void QuickSearchModel::cancel()
 {
-    if (m_session)
-        m_session->setFinding(false);
+    if (session())
+        session()->setFinding(false);
 }
 
 void QuickSearchModel::open(const QString &identity)
@@ -183,7 +182,7 @@ void QuickSearchModel::open(const QString &identity)
 
 void QuickSearchModel::open(const Hit &hit)
 {
-    Session *s = m_session;
+    Session *s = session();
     if (!s)
         return;
     // Copy first: closing the overlay may destroy this model's view.

@@ -2,6 +2,8 @@
 
 #include "core/item.h"
 
+#include "core/controller.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -12,7 +14,7 @@
 
 // The rules of the quick-search overlay: which projects and chats match the query, in what
 // order, which hit is active, the keys that move through them, and opening one.
-class QuickSearchModel : public QObject
+class QuickSearchModel : public Controller
 {
     Q_OBJECT
     QML_ELEMENT
@@ -81,8 +83,6 @@ signals:
 private:
     void setSelection(std::optional<QString> selection);
 
-    QPointer<Session> m_session;
-    QMetaObject::Connection m_connection;
     ItemListModel *m_hits;
     QList<Hit> m_results;
     QString m_query;

@@ -20,26 +20,21 @@ QJsonObject chatRow(const Item &chat)
 } // namespace
 
 SidebarModel::SidebarModel(QObject *parent)
-    : QObject(parent), m_rows(new ItemListModel(this)), m_blocks(new ItemListModel(this))
+    : Controller(parent), m_rows(new ItemListModel(this)), m_blocks(new ItemListModel(this))
 {
     m_rows->setKeyFunction([](const Item &row) {
         return (row[kKind] == QLatin1String("heading") ? QStringLiteral("h/") : QStringLiteral("t/")) + row.id();
     });
-    setSession(Session::instance());
+    follow(&SidebarModel::sync, {&Session::derivedChanged, &Session::screenChanged});
+    sync();
 }
 
 SidebarModel::~SidebarModel() = default;
 
 void SidebarModel::setSession(Session *session)
 {
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_session = session;
-    if (session) {
-        m_connections << connect(session, &Session::derivedChanged, this, &SidebarModel::sync)
-                      << connect(session, &Session::screenChanged, this, &SidebarModel::sync);
-    }
+    Controller::setSession(session);
+    follow(&SidebarModel::sync, {&Session::derivedChanged, &Session::screenChanged});
     sync();
 }
 
@@ -90,7 +85,7 @@ Items SidebarModel::chatsIn(const Items &ordered, const QString &projectId) cons
 
 void SidebarModel::sync()
 {
-    Session *s = m_session;
+    Session *s = session();
     const Item prefs = s ? s->prefs() : Item();
     const bool recent = prefs.yes(QStringLiteral("recent"));
 
@@ -165,7 +160,7 @@ ItemListModel *SidebarModel::chatsOf(const QString &projectId)
 {
     if (ItemListModel *model = m_chats.value(projectId))
         return model;
-    Session *s = m_session;
+    Session *s = session();
     if (!s || at(s->projects(), projectId).id().isEmpty())
         return nullptr;
     auto *model = new ItemListModel(this);
@@ -177,26 +172,26 @@ ItemListModel *SidebarModel::chatsOf(const QString &projectId)
 
 QString SidebarModel::noChatsText() const
 {
-    return m_session ? m_session->l(QStringLiteral("暂无会话"), QStringLiteral("No conversations")) : QString();
+    return session() ? session()->l(QStringLiteral("暂无会话"), QStringLiteral("No conversations")) : QString();
 }
 
 QString SidebarModel::addTitle() const
 {
-    if (!m_session)
+    if (!session())
         return {};
-    return m_session->owner() ? m_session->l(QStringLiteral("接入项目"), QStringLiteral("Add a project"))
-                              : m_session->l(QStringLiteral("申请访问"), QStringLiteral("Request access"));
+    return session()->owner() ? session()->l(QStringLiteral("接入项目"), QStringLiteral("Add a project"))
+                              : session()->l(QStringLiteral("申请访问"), QStringLiteral("Request access"));
 }
 
 QVariantList SidebarModel::screensNow() const
 {
     QVariantList out;
-    if (!m_session)
+    if (!session())
         return out;
-    const auto all = m_session->sections();
+    const auto all = session()->sections();
     for (qsizetype i = 0; i < 2 && i < all.size(); ++i) {
         out.append(QVariantMap{{"key", all[i].key}, {"icon", all[i].symbol}, {"title", all[i].title},
-                               {"selected", m_session->screen() == all[i].key}});
+                               {"selected", session()->screen() == all[i].key}});
     }
     return out;
 }
@@ -204,7 +199,7 @@ QVariantList SidebarModel::screensNow() const
 QVariantList SidebarModel::footerNow() const
 {
     QVariantList out;
-    Session *s = m_session;
+    Session *s = session();
     if (!s)
         return out;
     const auto all = s->sections();
@@ -225,7 +220,7 @@ QVariantList SidebarModel::footerNow() const
 QVariantList SidebarModel::spacesNow() const
 {
     QVariantList out;
-    Session *s = m_session;
+    Session *s = session();
     if (!s)
         return out;
     for (const Item &space : s->state().list(QStringLiteral("spaces"))) {
@@ -237,7 +232,7 @@ QVariantList SidebarModel::spacesNow() const
     return out;
 }
 
-QString SidebarModel::handle() const { return m_session ? m_session->handle() : QString(); }
+QString SidebarModel::handle() const { return session() ? session()->handle() : QString(); }
 
 QString SidebarModel::avatar() const
 {
@@ -249,12 +244,12 @@ QString SidebarModel::avatar() const
 
 QString SidebarModel::email() const
 {
-    return m_session ? m_session->user()[QStringLiteral("email")] : QString();
+    return session() ? session()->user()[QStringLiteral("email")] : QString();
 }
 
 bool SidebarModel::accountSelected() const
 {
-    return m_session && m_session->screen() == QLatin1String("account");
+    return session() && session()->screen() == QLatin1String("account");
 }
 
 void SidebarModel::hover(const QString &rowId, bool inside)
@@ -273,7 +268,7 @@ void SidebarModel::hover(const QString &rowId, bool inside)
 
 void SidebarModel::activate(const QString &projectId)
 {
-    Session *s = m_session;
+    Session *s = session();
     if (!s)
         return;
     const Items chats = chatsIn(s->orderedChats(QStringLiteral("threadOrder")), projectId);
@@ -286,7 +281,7 @@ void SidebarModel::activate(const QString &projectId)
 
 void SidebarModel::plus(const QString &projectId)
 {
-    Session *s = m_session;
+    Session *s = session();
     if (!s)
         return;
     if (at(s->projects(), projectId).yes(QStringLiteral("temporary")))
@@ -297,7 +292,7 @@ void SidebarModel::plus(const QString &projectId)
 
 void SidebarModel::addProject()
 {
-    Session *s = m_session;
+    Session *s = session();
     if (!s)
         return;
     if (s->owner())

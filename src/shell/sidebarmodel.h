@@ -3,6 +3,8 @@
 #include "core/item.h"
 
 #include <QHash>
+#include "core/controller.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -15,7 +17,7 @@
 // recent list (pinned and recent groups) or the project tree (blocks and their chats), the
 // empty states, the footer with its badge, and the space menu. The lists are keyed models
 // that are diffed, so a poll never rebuilds the rows under the pointer or a drag.
-class SidebarModel : public QObject
+class SidebarModel : public Controller
 {
     Q_OBJECT
     QML_ELEMENT
@@ -103,8 +105,6 @@ private:
     QVariantList footerNow() const;
     QVariantList spacesNow() const;
 
-    QPointer<Session> m_session;
-    QList<QMetaObject::Connection> m_connections;
     ItemListModel *m_rows;
     ItemListModel *m_blocks;
     QHash<QString, ItemListModel *> m_chats;

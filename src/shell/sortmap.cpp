@@ -34,12 +34,7 @@ std::optional<SortEdge> sortPlacement(const QRectF &viewport, const SortFrames &
     return std::nullopt;
 }
 
-SortMap::SortMap(QObject *parent) : QObject(parent) {}
-
-Session *SortMap::session() const
-{
-    return m_session ? m_session.data() : Session::instance();
-}
+SortMap::SortMap(QObject *parent) : Controller(parent) {}
 
 void SortMap::setRegion(QQuickItem *item)
 {

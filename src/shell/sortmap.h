@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QList>
+#include "core/controller.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -55,7 +57,7 @@ std::optional<SortEdge> sortPlacement(const QRectF &viewport, const SortFrames &
 
 // The drag state of one list (one region): which row is being dragged and where it would
 // land. Only `source` and `edge` notify; the measured geometry is plain state.
-class SortMap : public QObject
+class SortMap : public Controller
 {
     Q_OBJECT
     QML_ELEMENT
@@ -79,9 +81,6 @@ public:
 
     explicit SortMap(QObject *parent = nullptr);
 
-    // The session whose orders are checked and written; Session::instance() unless set.
-    void setSession(Session *session) { m_session = session; }
-    Session *session() const;
 
     const std::optional<SortRow> &source() const { return m_source; }
     const std::optional<SortEdge> &edge() const { return m_edge; }
@@ -135,7 +134,6 @@ private:
     void clear();
     void setMoveDuration(int ms);
 
-    QPointer<Session> m_session;
     std::optional<SortRow> m_source;
     std::optional<SortEdge> m_edge;
     QRectF m_viewport;

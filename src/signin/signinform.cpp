@@ -10,12 +10,10 @@ SignInForm::SignInForm(QObject *parent)
 }
 
 SignInForm::SignInForm(Session *session, Clock clock, QObject *parent)
-    : QObject(parent), m_session(session), m_clock(std::move(clock))
+    : Controller(session, parent), m_clock(std::move(clock))
 {
-    if (m_session) {
-        connect(m_session, &Session::otpChanged, this, &SignInForm::needsCodeChanged);
-        connect(m_session, &Session::langChanged, this, &SignInForm::countdownChanged);
-    }
+    follow(&SignInForm::needsCodeChanged, {&Session::otpChanged});
+    follow(&SignInForm::countdownChanged, {&Session::langChanged});
     connect(this, &SignInForm::createChanged, this, &SignInForm::needsCodeChanged);
     connect(this, &SignInForm::byCodeChanged, this, &SignInForm::needsCodeChanged);
     m_tick.setInterval(1000);
@@ -26,7 +24,7 @@ SignInForm::SignInForm(Session *session, Clock clock, QObject *parent)
 bool SignInForm::needsCode() const
 {
     if (m_create)
-        return m_session && m_session->otp();
+        return session() && session()->otp();
     return m_byCode;
 }
 
@@ -141,14 +139,15 @@ int SignInForm::remaining() const
 
 QString SignInForm::sendLabel() const
 {
-    if (!m_session)
+    const Session *s = session();
+    if (!s)
         return {};
     if (m_sending)
-        return m_session->l(QStringLiteral("发送中…"), QStringLiteral("Sending…"));
+        return l("发送中…", "Sending…");
     const int n = remaining();
     if (n < 1)
-        return m_session->l(QStringLiteral("发送验证码"), QStringLiteral("Send code"));
-    return m_session->l(QString::number(n) + QStringLiteral(" 秒后重发"),
+        return l("发送验证码", "Send code");
+    return s->l(QString::number(n) + QStringLiteral(" 秒后重发"),
                         QStringLiteral("Resend in ") + QString::number(n) + QLatin1Char('s'));
 }
 
@@ -192,7 +191,8 @@ QJsonObject SignInForm::enterBody() const
 
 void SignInForm::sendCode()
 {
-    if (m_sending || m_busy || !m_session)
+    Session *s = session();
+    if (m_sending || m_busy || !s)
         return;
     const QString address = normalizedEmail();
     if (address.isEmpty())
@@ -200,64 +200,59 @@ void SignInForm::sendCode()
     if (const auto it = m_resend.constFind(address); it != m_resend.constEnd() && now() < it.value())
         return;
     setSending(true);
-    const QJsonObject body = codeBody();
-    QPointer<SignInForm> self(this);
-    QPointer<Session> session = m_session;
-    m_session->work([self, session, address, body]() -> QCoro::Task<> {
-        try {
-            co_await session->api(QStringLiteral("code"), body);
-        } catch (...) {
-            if (self)
-                self->setSending(false);
-            throw;
-        }
-        if (!self)
-            co_return;
-        self->m_resend.insert(address, self->now() + 60 * 1000);
-        self->setCode(QString());
-        self->requestCodeFocus();
-        if (session)
-            session->flash(session->l(QStringLiteral("请查收验证码，10 分钟内有效"),
-                                      QStringLiteral("Check your inbox · Valid for 10 minutes")));
-        self->setSending(false);
-    });
+    s->work(requestCode(address, codeBody()));
+}
+
+QCoro::Task<> SignInForm::requestCode(QString address, QJsonObject body)
+{
+    const Lifetime::Ticket alive = lifetime().ticket();
+    try {
+        co_await lifetime()(session()->api(QStringLiteral("code"), body));
+    } catch (...) {
+        if (alive.live())
+            setSending(false);
+        throw;
+    }
+    m_resend.insert(address, now() + 60 * 1000);
+    setCode(QString());
+    requestCodeFocus();
+    if (Session *s = session())
+        s->flash(l("请查收验证码，10 分钟内有效", "Check your inbox · Valid for 10 minutes"));
+    setSending(false);
 }
 
 void SignInForm::enter()
 {
-    if (m_busy || m_sending || !m_session)
+    Session *s = session();
+    if (m_busy || m_sending || !s)
         return;
     if (normalizedEmail().isEmpty() || (!m_byCode && m_password.isEmpty())) {
-        m_session->flash(m_session->l(QStringLiteral("请填写登录信息"), QStringLiteral("Enter your details")));
+        s->flash(l("请填写登录信息", "Enter your details"));
         return;
     }
     if (needsCode() && m_code.size() != 6) {
         requestCodeFocus();
-        m_session->flash(m_session->l(QStringLiteral("请输入 6 位验证码"), QStringLiteral("Enter the six-digit code")));
+        s->flash(l("请输入 6 位验证码", "Enter the six-digit code"));
         return;
     }
-    const QString path = enterPath();
-    const QJsonObject body = enterBody();
     setBusy(true);
-    QPointer<SignInForm> self(this);
-    QPointer<Session> session = m_session;
-    m_session->work([self, session, path, body]() -> QCoro::Task<> {
-        try {
-            co_await session->api(path, body);
-            if (self) {
-                self->setPassword(QString());
-                self->setCode(QString());
-            }
-            if (session)
-                co_await session->refresh();
-        } catch (...) {
-            if (self)
-                self->setBusy(false);
-            throw;
-        }
-        if (self)
-            self->setBusy(false);
-    });
+    s->work(signIn(enterPath(), enterBody()));
+}
+
+QCoro::Task<> SignInForm::signIn(QString path, QJsonObject body)
+{
+    const Lifetime::Ticket alive = lifetime().ticket();
+    try {
+        co_await lifetime()(session()->api(path, body));
+        setPassword(QString());
+        setCode(QString());
+        co_await lifetime()(session()->refresh());
+    } catch (...) {
+        if (alive.live())
+            setBusy(false);
+        throw;
+    }
+    setBusy(false);
 }
 
 void SignInForm::passwordReturn()

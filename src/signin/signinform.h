@@ -2,19 +2,19 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include "core/controller.h"
+
+#include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QQmlEngine>
 #include <QTimer>
 #include <functional>
-
-class Session;
 
 // The sign-in view's state and rules: e-mail, password and e-mailed code, the four modes
 // (password or code sign-in, account creation with or without a code), the code filter,
 // the per-address cooldown of "Send code", and the "code", "login" and "register"
 // requests. The desktop screen (Gate.qml) only lays it out.
-class SignInForm : public QObject
+class SignInForm : public Controller
 {
     Q_OBJECT
     QML_ELEMENT
@@ -109,8 +109,9 @@ private:
     void setSending(bool value);
     void requestCodeFocus();
     qint64 now() const { return m_clock(); }
+    QCoro::Task<> requestCode(QString address, QJsonObject body);
+    QCoro::Task<> signIn(QString path, QJsonObject body);
 
-    QPointer<Session> m_session;
     Clock m_clock;
     QTimer m_tick;
     QString m_email;
