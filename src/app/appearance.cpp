@@ -6,13 +6,14 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-Appearance::Appearance(QObject *parent) : QObject(parent)
+Appearance::Appearance(QObject *parent) : Appearance(nullptr, parent) {}
+
+Appearance::Appearance(Session *session, QObject *parent) : Controller(session, parent)
 {
     if (qApp)
         qApp->installEventFilter(this);
     // Bindings on `dark` follow the theme preference as well as the desktop.
-    if (Session *session = Session::instance())
-        connect(session, &Session::derivedChanged, this, &Appearance::changed);
+    follow(&Appearance::changed, {&Session::derivedChanged});
 }
 
 bool Appearance::systemDark() const
@@ -22,8 +23,8 @@ bool Appearance::systemDark() const
 
 bool Appearance::dark() const
 {
-    const Session *session = Session::instance();
-    const QString theme = session ? session->theme() : QStringLiteral("dark");
+    const Session *s = session();
+    const QString theme = s ? s->theme() : QStringLiteral("dark");
     return theme.isEmpty() ? systemDark() : theme != QLatin1String("light");
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QObject>
+#include "core/controller.h"
+
 #include <QQmlEngine>
 
 // What the desktop says about appearance. Qt 6.4 has no colour-scheme API: the system
 // palette's lightness decides.
-class Appearance : public QObject
+class Appearance : public Controller
 {
     Q_OBJECT
     QML_ELEMENT
@@ -16,6 +17,7 @@ class Appearance : public QObject
 
 public:
     explicit Appearance(QObject *parent = nullptr);
+    Appearance(Session *session, QObject *parent);
     bool systemDark() const;
     bool dark() const;
 

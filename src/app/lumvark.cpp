@@ -2,6 +2,7 @@
 
 #include "core/hostdelegate.h"
 #include "core/session.h"
+#include "themefeed.h"
 
 #include <QCoreApplication>
 
@@ -14,6 +15,7 @@ Lumvark::Lumvark(QObject *parent) : QObject(parent)
     m_host = new HostDelegate(this);
     connect(qApp, &QCoreApplication::aboutToQuit, m_host, &HostDelegate::stop);
     Session::setInstance(m_session);
+    m_theme = new ThemeFeed(m_session, this);
     applyLocale();
     connect(m_session, &Session::langChanged, this, &Lumvark::applyLocale);
 }

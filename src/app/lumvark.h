@@ -6,6 +6,7 @@
 class HostDelegate;
 class QQmlApplicationEngine;
 class Session;
+class ThemeFeed;
 
 // The application value: one Session for the life of the process, the window "main".
 class Lumvark : public QObject
@@ -25,5 +26,6 @@ private:
 
     Session *m_session = nullptr;
     HostDelegate *m_host = nullptr;
+    ThemeFeed *m_theme = nullptr;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

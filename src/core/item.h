@@ -7,12 +7,15 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 // One untyped JSON object of the service or the host, read through total accessors:
 // a missing or mistyped value reads as "", 0, false, an empty list or an empty Item.
+// QML knows it as the value type `record`, so it never meets a second type named Item.
 class Item
 {
     Q_GADGET
+    QML_VALUE_TYPE(record)
     Q_PROPERTY(QString id READ id CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool enabled READ enabled CONSTANT)

@@ -1,6 +1,6 @@
 #include "session.h"
 
-#include "design/palette.h"
+#include "core/palette.h"
 
 #include <QLocale>
 #include <QSettings>

@@ -73,9 +73,6 @@ class Session : public QObject
     // properties notified with the language: every text follows a language change.
     Q_PROPERTY(QJSValue l READ qmlL NOTIFY langChanged)
     Q_PROPERTY(QJSValue quantity READ qmlQuantity NOTIFY langChanged)
-    // Shell values: the e-mail address up to its first "@"; the five fixed screen entries.
-    Q_PROPERTY(QString handle READ handle NOTIFY derivedChanged)
-    Q_PROPERTY(QVariantList sections READ qmlSections NOTIFY derivedChanged)
 
 public:
     explicit Session(QObject *parent = nullptr);
@@ -144,9 +141,6 @@ public:
     Items creatableDevices() const;
     ChatDraft *composer();
     QUrl serviceURL() const { return m_serviceURL; }
-    QString handle() const;
-    struct Section { QString key, symbol, title; };
-    QList<Section> sections() const;
 
     // Text helpers.
     QString l(const QString &zh, const QString &en) const;
@@ -292,7 +286,6 @@ private:
     QVariantList qmlChats() const { return toVariantList(chats()); }
     QVariantList qmlMessages() const { return toVariantList(messages()); }
     QVariantList qmlCreatableDevices() const { return toVariantList(creatableDevices()); }
-    QVariantList qmlSections() const;
 };
 
 // QML's `Session`. Qt 6.4 builds a QML_SINGLETON that has a public default constructor with

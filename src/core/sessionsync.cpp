@@ -229,3 +229,8 @@ void Session::clear()
     m_pendingLanguage = false;
     m_editing = false;
 }
+
+void Session::refreshNow()
+{
+    work([this]() { return refresh(); });
+}

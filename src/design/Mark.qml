@@ -1,5 +1,4 @@
 import QtQuick
-import Lumvark.Core
 import Lumvark.Design
 
 // The brand lockup: the mark in the accent colour and the product name.
@@ -13,7 +12,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         width: 29
         height: 29
-        color: Session.accent
+        color: Theme.accent
     }
     Text {
         anchors.verticalCenter: parent.verticalCenter

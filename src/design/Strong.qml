@@ -1,13 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import Lumvark.Core
 import Lumvark.Design
 
 // The call-to-action button: black headline text (13, bold) on the accent colour, radius
 // 12, 14 of padding above and below; it stretches in a Layout (else give it a width).
 // Opacity 0.65 while pressed, 0.38 when disabled.
-//   Strong { text: Session.l("登录", "Sign in"); symbol: "arrow.right"; onClicked: ... }
+//   Strong { text: signInText; symbol: "arrow.right"; onClicked: ... }
 // Replace `contentItem` for another label (it should draw in black).
 T.AbstractButton {
     id: control
@@ -51,7 +50,7 @@ T.AbstractButton {
     }
     background: Rectangle {
         radius: 12
-        color: Session.accent
+        color: Theme.accent
     }
 
     Pointer {}

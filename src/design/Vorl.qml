@@ -1,5 +1,4 @@
 import QtQuick
-import Lumvark.Core
 import Lumvark.Design
 
 // The breathing brand backdrop of the splash; it fills what it is given:
@@ -47,7 +46,7 @@ Item {
         NumberAnimation { target: vorl; property: "pulse"; from: 1; to: 0; duration: 6000; easing.type: Easing.InOutQuad }
     }
     Component.onCompleted: {
-        if (!Motion.reduced && !Session.prefs.yes("quiet"))
+        if (Theme.moving)
             breathing.start()
     }
 }

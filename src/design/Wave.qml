@@ -1,5 +1,4 @@
 import QtQuick
-import Lumvark.Core
 import Lumvark.Design
 
 // The animated colour band of the sign-in screen (`gate: true`) and the home page; it fills
@@ -17,11 +16,11 @@ Item {
     // Accent index -> hue, clamped (not wrapped) to the palette.
     readonly property var hues: [0, 132, 70, 32, 167, 326]
     readonly property int hue: {
-        const i = Math.max(0, Math.min(5, Session.prefs.num("color")))
+        const i = Math.max(0, Math.min(5, Theme.accentIndex))
         const h = hues[i]
         return h === 0 && !dark ? 132 : h
     }
-    readonly property bool moving: !Motion.reduced && !Session.prefs.yes("quiet")
+    readonly property bool moving: Theme.moving
     // The frame the band's masks span: 1.2 W wide and centred for the gate.
     readonly property real frameX: gate ? -0.1 * width : 0
     readonly property real frameWidth: gate ? 1.2 * width : width

@@ -5,7 +5,7 @@
 #include <QQuickPaintedItem>
 
 // The brand mark, filled with `color` and stretched to the item's size:
-// `LumvarkSymbol { width: 29; height: 29; color: Session.accent }`.
+// `LumvarkSymbol { width: 29; height: 29; color: Theme.accent }`.
 class LumvarkSymbol : public QQuickPaintedItem
 {
     Q_OBJECT

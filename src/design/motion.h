@@ -5,7 +5,7 @@
 
 // The desktop's reduce-motion setting, where it can be read: GTK's "gtk-enable-animations"
 // in settings.ini and KDE's AnimationDurationFactor of 0. Unreadable means motion allowed.
-// Views move only while `!Motion.reduced` and prefs "quiet" is false.
+// The app feeds it to Theme.reducedMotion; views move only while Theme.moving.
 class Motion : public QObject
 {
     Q_OBJECT

@@ -8,6 +8,8 @@ import Lumvark.Conversation
 Item {
     id: home
     objectName: "home"
+    // The user's name as the shell shows it.
+    property string handle
     property real viewportWidth: width
     property real composeHeight: 155
     property bool skillsBelow: false
@@ -18,7 +20,7 @@ Item {
         spacing: 18
         Text {
             Layout.alignment: Qt.AlignHCenter
-            text: Session.l("你好，", "Hello, ") + Session.handle
+            text: Session.l("你好，", "Hello, ") + home.handle
             color: home.palette.windowText
             font.pixelSize: 28
             font.weight: Font.DemiBold

@@ -1,6 +1,7 @@
 #include "barstate.h"
 
 #include "core/session.h"
+#include "shell.h"
 
 BarState::BarState(QObject *parent) : BarState(nullptr, parent) {}
 
@@ -21,7 +22,7 @@ QString BarState::title() const
     const Session *s = session();
     if (!s)
         return {};
-    for (const Session::Section &section : s->sections())
+    for (const Shell::Section &section : Shell::sections(s->lang()))
         if (section.key == s->screen())
             return section.title;
     return l("设置", "Settings");

@@ -1,6 +1,6 @@
 #include "shell.h"
 
-#include "design/palette.h"
+#include "core/palette.h"
 
 #include <algorithm>
 
@@ -49,4 +49,26 @@ QString Shell::coverName(const Item &state, const QString &projectID)
 double Shell::coverRadius(double side)
 {
     return side > 0 ? std::min(side * 0.23, 10.0) : 7.36;
+}
+
+QList<Shell::Section> Shell::sections(const QString &lang)
+{
+    const bool zh = lang == QLatin1String("zh");
+    const auto entry = [zh](const char *key, const char *symbol, const char *zhTitle, const char *enTitle) {
+        return Section{QString::fromLatin1(key), QString::fromLatin1(symbol), QString::fromUtf8(zh ? zhTitle : enTitle)};
+    };
+    return {
+        entry("library", "square.grid.2x2", "工作台", "Workspace"),
+        entry("projects", "folder", "项目与会话", "Projects & chats"),
+        entry("usage", "chart.bar.fill", "算力用量", "Usage"),
+        entry("devices", "desktopcomputer", "设备", "Devices"),
+        entry("team", "person.2", "成员与权限", "Team access"),
+    };
+}
+
+QString Shell::handle(const Item &user)
+{
+    const QString email = user[QStringLiteral("email")];
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    return at < 0 ? email : email.left(at);
 }

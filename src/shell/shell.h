@@ -7,7 +7,8 @@
 #include <QQmlEngine>
 #include <QString>
 
-// Small shared rules of the shell's rows: agent names and badge colours.
+// Small shared rules of the shell: agent names and badge colours, covers, the screen entries
+// and the user's handle.
 class Shell : public QObject
 {
     Q_OBJECT
@@ -16,6 +17,16 @@ class Shell : public QObject
 
 public:
     using QObject::QObject;
+
+    // One of the five fixed screen entries of the sidebar and the top bar.
+    struct Section
+    {
+        QString key, symbol, title;
+    };
+    // The entries, titled in "zh" or (any other language) English.
+    static QList<Section> sections(const QString &lang);
+    // The e-mail address up to its first "@" (the whole address without one).
+    Q_INVOKABLE static QString handle(const Item &user);
 
     // The display name of an agent id; unknown ids (and "") come back unchanged.
     Q_INVOKABLE static QString agentName(const QString &id);

@@ -2,6 +2,7 @@
 
 #include "core/itemlistmodel.h"
 #include "core/session.h"
+#include "shell.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ QVariantList SidebarModel::screensNow() const
     QVariantList out;
     if (!session())
         return out;
-    const auto all = session()->sections();
+    const auto all = Shell::sections(session()->lang());
     for (qsizetype i = 0; i < 2 && i < all.size(); ++i) {
         out.append(QVariantMap{{"key", all[i].key}, {"icon", all[i].symbol}, {"title", all[i].title},
                                {"selected", session()->screen() == all[i].key}});
@@ -202,7 +203,7 @@ QVariantList SidebarModel::footerNow() const
     Session *s = session();
     if (!s)
         return out;
-    const auto all = s->sections();
+    const auto all = Shell::sections(s->lang());
     const Item state = s->state();
     for (qsizetype i = 2; i < all.size(); ++i) {
         const QString key = all[i].key;
@@ -232,7 +233,7 @@ QVariantList SidebarModel::spacesNow() const
     return out;
 }
 
-QString SidebarModel::handle() const { return session() ? session()->handle() : QString(); }
+QString SidebarModel::handle() const { return session() ? Shell::handle(session()->user()) : QString(); }
 
 QString SidebarModel::avatar() const
 {

@@ -1,6 +1,6 @@
 #include "windowlayout.h"
 
-#include "design/palette.h"
+#include "core/palette.h"
 
 #include <QSettings>
 #include <algorithm>

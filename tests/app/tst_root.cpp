@@ -1,3 +1,4 @@
+#include "app/themefeed.h"
 #include "core/session.h"
 #include "shots.h"
 
@@ -35,6 +36,7 @@ private slots:
     {
         Session s;
         Session::setInstance(&s);
+        new ThemeFeed(&s, &s);
         s.setReady(true);
         ShotWindow w("import Lumvark.App\nRoot {}");
         QVERIFY2(w.ok(), qPrintable(w.errors()));
@@ -67,6 +69,7 @@ private slots:
     {
         Session s;
         Session::setInstance(&s);
+        new ThemeFeed(&s, &s);
         s.setReady(true);
         ShotWindow w("import Lumvark.App\nRoot {}");
         QVERIFY2(w.ok(), qPrintable(w.errors()));
@@ -85,6 +88,7 @@ private slots:
     {
         Session s;
         Session::setInstance(&s);
+        new ThemeFeed(&s, &s);
         s.setLang("en");
         ShotWindow w("import QtQuick\nimport Lumvark.Core\nText { objectName: \"t\"; "
                      "text: Session.l(\"中\", \"en\") + \"|\" + Session.quantity(1, \"台设备\", \"device\") "
@@ -110,6 +114,7 @@ private slots:
 
         Session s;
         Session::setInstance(&s);
+        new ThemeFeed(&s, &s);
         s.setReady(true);
         s.setPrefs(Item(QJsonObject{{"theme", "auto"}}));
         ShotWindow w("import Lumvark.App\nRoot {}");
@@ -134,6 +139,7 @@ private slots:
     {
         Session s;
         Session::setInstance(&s);
+        new ThemeFeed(&s, &s);
         ShotWindow w("import Lumvark.App\nRoot {}");
         QVERIFY2(w.ok(), qPrintable(w.errors()));
         QQuickItem *splash = w.find("splash");

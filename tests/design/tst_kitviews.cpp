@@ -1,5 +1,4 @@
-#include "core/session.h"
-#include "design/motion.h"
+#include "design/theme.h"
 #include "shots.h"
 
 #include <QJsonObject>
@@ -43,22 +42,23 @@ class TestKitViews : public QObject
 {
     Q_OBJECT
 
-    Session *s = nullptr;
-
-    void setPrefs(const QJsonObject &prefs) { s->setPrefs(Item(prefs)); }
+    // The kit reads only the theme: these are what the app feeds it from the preferences.
+    void setPrefs(const QJsonObject &prefs)
+    {
+        Theme::instance()->setAccentIndex(prefs.value("color").toInt());
+        Theme::instance()->setQuiet(prefs.value("quiet").toBool());
+    }
 
 private slots:
     void initTestCase()
     {
-        s = new Session(this);
-        Session::setInstance(s);
         initQmlModules();
     }
 
     void init()
     {
         setPrefs({});
-        Motion::instance()->setReduced(false);
+        Theme::instance()->setReducedMotion(false);
     }
 
     void iconIsTinted()
@@ -266,7 +266,7 @@ Item {
         QCOMPARE(wave->property("phase").toReal(), 0.0);
         setPrefs({});
         QTRY_VERIFY(wave->property("phase").toReal() > 0);
-        Motion::instance()->setReduced(true);
+        Theme::instance()->setReducedMotion(true);
         QCOMPARE(wave->property("phase").toReal(), 0.0);
         QTest::qWait(100);
         QCOMPARE(wave->property("phase").toReal(), 0.0);

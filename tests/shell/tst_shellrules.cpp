@@ -313,7 +313,7 @@ private slots:
         QCOMPARE(Shell::coverRadius(0), 7.36);
     }
 
-    // Session values of the shell -----------------------------------------------------
+    // Values of the shell -----------------------------------------------------
 
     void handle_data()
     {
@@ -330,29 +330,23 @@ private slots:
     {
         QFETCH(QString, email);
         QFETCH(QString, handle);
-        Session s;
-        s.setState(Item(QJsonObject{{"user", QJsonObject{{"id", "u1"}, {"email", email}}}}));
-        QCOMPARE(s.handle(), handle);
+        QCOMPARE(Shell::handle(Item(QJsonObject{{"id", "u1"}, {"email", email}})), handle);
     }
 
     void sections()
     {
-        Session s;
-        QSignalSpy derived(&s, &Session::derivedChanged);
         for (const QString lang : {"zh", "en"}) {
-            s.setLang(lang);
             QStringList keys, symbols, titles;
-            for (const QVariant &v : s.property("sections").toList()) {
-                keys.append(v.toMap().value("key").toString());
-                symbols.append(v.toMap().value("symbol").toString());
-                titles.append(v.toMap().value("title").toString());
+            for (const Shell::Section &section : Shell::sections(lang)) {
+                keys.append(section.key);
+                symbols.append(section.symbol);
+                titles.append(section.title);
             }
             QCOMPARE(keys.join(' '), QStringLiteral("library projects usage devices team"));
             QCOMPARE(symbols.join(' '), QStringLiteral("square.grid.2x2 folder chart.bar.fill desktopcomputer person.2"));
             QCOMPARE(titles.join('|'), lang == QLatin1String("zh") ? QStringLiteral("工作台|项目与会话|算力用量|设备|成员与权限")
                                                                    : QStringLiteral("Workspace|Projects & chats|Usage|Devices|Team access"));
         }
-        QVERIFY(derived.count() >= 1); // the titles follow the language
     }
 
     // Main window layout ------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Screenshots of the main window on every screen with the relay's demo data, in both
 // themes and both languages, plus the popovers, the row menu and the alerts.
+#include "app/themefeed.h"
 #include "devrelayprocess.h"
 #include "sessiontesting.h"
 #include "shots.h"
@@ -81,6 +82,7 @@ private slots:
         QVERIFY2(relay->start(), qPrintable(relay->errorString()));
         s = sessionAt(relay->origin());
         Session::setInstance(s.get());
+        new ThemeFeed(s.get(), s.get());
         QVERIFY(waitDone(s->begin()).done);
         const auto login = waitTask(s->api("login", {{"email", relay->demoEmail()}, {"password", relay->demoPassword()}}));
         QVERIFY2(login.done && !login.error, qPrintable(errorName(login.error)));

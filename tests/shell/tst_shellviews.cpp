@@ -1,3 +1,4 @@
+#include "app/themefeed.h"
 #include "core/itemlistmodel.h"
 #include "core/session.h"
 #include "fixture.h"
@@ -78,6 +79,7 @@ private slots:
         QSettings().clear();
         s = new Session;
         Session::setInstance(s);
+        new ThemeFeed(s, s);
         s->setLang("en");
         signIn();
     }

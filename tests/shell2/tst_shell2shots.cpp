@@ -1,3 +1,4 @@
+#include "app/themefeed.h"
 #include "core/session.h"
 #include "quickitems.h"
 #include "shots.h"
@@ -80,6 +81,7 @@ private slots:
     {
         s = new Session(this);
         Session::setInstance(s);
+        new ThemeFeed(s, s);
         QVERIFY(!fixture().isEmpty());
     }
 

@@ -1,3 +1,4 @@
+#include "app/themefeed.h"
 #include "fixture.h"
 #include "shell/quicksearchmodel.h"
 #include "shell/sidebarmodel.h"
@@ -57,6 +58,7 @@ private slots:
     {
         s = new Session;
         Session::setInstance(s);
+        new ThemeFeed(s, s);
         load(*s, space());
         s->setFinding(true);
     }

@@ -1,3 +1,4 @@
+#include "app/themefeed.h"
 #include "fixture.h"
 #include "shell/sortmap.h"
 #include "quickitems.h"
@@ -96,6 +97,7 @@ private slots:
     {
         s = new Session;
         Session::setInstance(s);
+        new ThemeFeed(s, s);
         load(*s, thirty());
         view = std::make_unique<ShotWindow>(QString::fromUtf8(kList), QSize(400, 400));
         QVERIFY2(view->ok(), qPrintable(view->errors()));

@@ -3,7 +3,8 @@
 #include <QColor>
 #include <array>
 
-// The six accent colours; prefs "color" holds an index into this list.
+// The six accent colours; prefs "color" holds an index into this list. The core reads it for
+// Session.accent; the design kit shows it.
 namespace palette {
 
 inline QColor rgb(qint64 value)
