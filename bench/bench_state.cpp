@@ -81,8 +81,6 @@ BENCHMARK(handleUnchanged)->Unit(benchmark::kMicrosecond)->Repetitions(7)->Repor
 
 int main(int argc, char **argv)
 {
-    // A loopback origin: no keychain lookup at construction; nothing is ever sent.
-    qputenv("LUMVARK_ORIGIN", "http://127.0.0.1:9");
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("LumvarkBench"));
     benchmark::Initialize(&argc, argv);

@@ -3,6 +3,7 @@
 // frame that shows the workspace, with the resident memory then. Each round signs out
 // locally first, so the workspace is built afresh; the first round is the cold one.
 #include "app/lumvark.h"
+#include "core/sessionoptions.h"
 #include "core/modules.h"
 #include "core/session.h"
 #include "devrelayprocess.h"
@@ -144,8 +145,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "devrelay: %s\n", qPrintable(relay->errorString()));
         return 1;
     }
-    qputenv("LUMVARK_ORIGIN", relay->origin().toUtf8());
-    auto lumvarkApp = std::make_unique<Lumvark>();
+    SessionOptions options;
+    options.origin = QUrl(relay->origin());
+    auto lumvarkApp = std::make_unique<Lumvark>(options);
     app = lumvarkApp.get();
     if (!app->show())
         return 1;

@@ -16,7 +16,8 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     lumvark::importModules();
-    Lumvark lumvark;
+    // The service origin comes from LUMVARK_ORIGIN (a loopback origin), else the built-in one.
+    Lumvark lumvark(SessionOptions::fromEnvironment());
     if (!lumvark.show())
         return 1;
     if (qEnvironmentVariableIsSet("LUMVARK_PROBE"))

@@ -9,9 +9,9 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 
-Lumvark::Lumvark(QObject *parent) : QObject(parent)
+Lumvark::Lumvark(SessionOptions options, QObject *parent) : QObject(parent)
 {
-    m_session = new Session(this);
+    m_session = new Session(std::move(options), this);
     m_host = new HostDelegate(this);
     connect(qApp, &QCoreApplication::aboutToQuit, m_host, &HostDelegate::stop);
     Session::setInstance(m_session);

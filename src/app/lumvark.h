@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/sessionoptions.h"
+
 #include <QObject>
 #include <memory>
 
@@ -14,7 +16,7 @@ class Lumvark : public QObject
     Q_OBJECT
 
 public:
-    explicit Lumvark(QObject *parent = nullptr);
+    explicit Lumvark(SessionOptions options, QObject *parent = nullptr);
     ~Lumvark() override;
 
     Session *session() const { return m_session; }

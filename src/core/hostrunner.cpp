@@ -6,6 +6,7 @@
 #include <QCoroSignal>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -81,10 +82,14 @@ QCoro::Task<Item> local(QJsonObject request, std::function<void(const Item &)> p
         writeFailed = writeFailed || error == QProcess::WriteError;
         emit waker.poke();
     });
-    // request_stop may come from any thread and from inside a progress callback: only
-    // post a wake-up; the loop notices the stop and ends the run.
-    std::stop_callback onStop(stop, [w = &waker] {
+    // request_stop may come from any thread and from inside a progress callback: post a
+    // wake-up, and the loop notices the stop and ends the run. On this thread the host is
+    // also asked to end at once, so an owner going away with no event loop left to run
+    // (quitting) leaves no host behind.
+    std::stop_callback onStop(stop, [w = &waker, p = process.get()] {
         QMetaObject::invokeMethod(w, [w] { emit w->poke(); }, Qt::QueuedConnection);
+        if (QThread::currentThread() == p->thread() && p->state() != QProcess::NotRunning)
+            p->terminate();
     });
 
     process->start(QIODevice::ReadWrite);

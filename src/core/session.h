@@ -3,6 +3,8 @@
 #include "chatdraft.h"
 #include "fault.h"
 #include "item.h"
+#include "lifetime.h"
+#include "sessionoptions.h"
 
 #include <QColor>
 #include <QHash>
@@ -12,20 +14,30 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSet>
 #include <QUrl>
-#include <QUuid>
 #include <QCoroTask>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stop_token>
 
 class QNetworkAccessManager;
-class KeychainQueue;
+class AgentScan;
+class DraftStore;
+class Navigation;
+class Notices;
+class Preferences;
+class ServiceClient;
+class SignInToken;
+class StateSync;
 
 // The app's one state object: the last state document, the preferences, the navigation
 // strings, the transient flags, the notice, the language and the drafts. Every view reads
 // it; screens, chats and spaces change only through show(), open() and switchSpace().
+//
+// A facade: each job is a unit of its own (signintoken, serviceclient, notices, draftstore,
+// navigation, preferences, statesync, agentscan), and this class publishes their fields and
+// forwards to their operations. Controllers call it; nothing else is added to it.
 class Session : public QObject
 {
     Q_OBJECT
@@ -75,7 +87,9 @@ class Session : public QObject
     Q_PROPERTY(QJSValue quantity READ qmlQuantity NOTIFY langChanged)
 
 public:
+    // No origin: requests fail as "network" without leaving the process (tests of views).
     explicit Session(QObject *parent = nullptr);
+    explicit Session(SessionOptions options, QObject *parent = nullptr);
     ~Session() override;
 
     // The instance QML's singleton resolves to; the app (or a test) sets it before
@@ -85,23 +99,23 @@ public:
     static Session *create(QQmlEngine *, QJSEngine *);
 
     // Published fields.
-    const Item &state() const { return m_state; }
-    const Item &prefs() const { return m_prefs; }
-    QString space() const { return m_space; }
-    bool finding() const { return m_finding; }
-    bool readerOpen() const { return m_readerOpen; }
-    QString thread() const { return m_thread; }
-    QString project() const { return m_project; }
-    QString screen() const { return m_screen; }
-    const Item &scan() const { return m_scan; }
-    bool scanFailed() const { return m_scanFailed; }
-    QString sheet() const { return m_sheet; }
-    QString notice() const { return m_notice; }
-    bool ready() const { return m_ready; }
-    bool otp() const { return m_otp; }
-    bool codeLogin() const { return m_codeLogin; }
-    bool offline() const { return m_offline; }
-    QString lang() const { return m_lang; }
+    const Item &state() const;
+    const Item &prefs() const;
+    QString space() const;
+    bool finding() const;
+    bool readerOpen() const;
+    QString thread() const;
+    QString project() const;
+    QString screen() const;
+    const Item &scan() const;
+    bool scanFailed() const;
+    QString sheet() const;
+    QString notice() const;
+    bool ready() const;
+    bool otp() const;
+    bool codeLogin() const;
+    bool offline() const;
+    QString lang() const;
 
     void setState(const Item &value);
     void setPrefs(const Item &value);
@@ -140,7 +154,7 @@ public:
     QString spaceName() const;
     Items creatableDevices() const;
     ChatDraft *composer();
-    QUrl serviceURL() const { return m_serviceURL; }
+    QUrl serviceURL() const;
 
     // Text helpers.
     QString l(const QString &zh, const QString &en) const;
@@ -149,6 +163,8 @@ public:
     // Navigation.
     Q_INVOKABLE void show(const QString &key);
     Q_INVOKABLE void open(const QString &projectID, const QString &chatID = QString());
+    // Of two switches the later one wins, whichever answer arrives last; the earlier one
+    // ends with Cancelled.
     QCoro::Task<> switchSpace(QString spaceID);
     Q_INVOKABLE void switchSpaceNow(const QString &spaceID); // through work(): failures become notices
     Q_INVOKABLE void refreshNow();                           // the offline retry: refresh() through work()
@@ -157,7 +173,7 @@ public:
     // The agent scan of this machine, started and stopped by the sheet observer.
     void startScan();
     void stopScan();
-    bool scanRunning() const { return m_scanTask != nullptr; }
+    bool scanRunning() const;
 
     // Service client.
     // `stop` aborts the request in flight; the task then throws Cancelled.
@@ -193,16 +209,24 @@ public:
     Q_INVOKABLE bool reorder(const QString &id, const QString &target, bool after, const QString &order);
     Q_INVOKABLE void pin(const QString &chatID);
 
-    // Bookkeeping that tests and the sync code read.
-    qint64 epoch() const { return m_epoch; }
-    void bumpEpoch() { ++m_epoch; }
-    bool editing() const { return m_editing; }
-    bool pendingLanguage() const { return m_pendingLanguage; }
-    bool hasToken() const { return !m_token.isEmpty(); }
-    const QHash<QString, ChatDraft *> &drafts() const { return m_drafts; }
-    QNetworkAccessManager *network() const { return m_network; }
+    // Bookkeeping that tests and the units read.
+    qint64 epoch() const;
+    void bumpEpoch();
+    bool editing() const;
+    bool pendingLanguage() const;
+    bool hasToken() const;
+    const QHash<QString, ChatDraft *> &drafts() const;
+    QNetworkAccessManager *network() const;
+    const Timings &timings() const { return m_options.timings; }
 
-    static QUrl originFrom(const QByteArray &environmentValue);
+    // What the units ask of each other through the facade.
+    void resetNavigation();
+    void adoptSpace(const Item &answer);
+    void keepDrafts(const QSet<QString> &keys);
+    void forgetPrefs();
+    void adoptLanguage(bool wasSignedIn);
+
+    static QUrl originFrom(const QByteArray &environmentValue) { return SessionOptions::originFrom(environmentValue); }
     // The keychain item's service name; its account is the origin.
     static QString keychainService();
     // Tests only: use the keychain for the loopback origin too (set before constructing).
@@ -230,50 +254,22 @@ signals:
     void derivedChanged();
 
 private:
-    void initClient();
-    void shutdownClient(); // from the destructor: ends every request in flight
-    QString draftKey() const;
-    void dropDrafts(const std::function<bool(const QString &key)> &keep);
-    QCoro::Task<> runScan(std::stop_token stop);
-    QCoro::Task<> savePrefs(QString user, QJsonObject object, QUuid stamp,
-                            std::shared_ptr<QCoro::Task<>> previous);
-    void applyState(const Item &answer, bool wasSignedIn);
+    void relaySignals();
+    QCoro::Task<> report(QCoro::Task<> task);
+    QCoro::Task<> post(QString path, QJsonObject body, bool dismiss);
+    QCoro::Task<> refreshQuietly();
 
-    // Published.
-    Item m_state;
-    Item m_prefs;
-    QString m_space;
-    bool m_finding = false;
-    bool m_readerOpen = false;
-    QString m_thread;
-    QString m_project;
-    QString m_screen = QStringLiteral("library");
-    Item m_scan;
-    bool m_scanFailed = false;
-    std::unique_ptr<std::stop_source> m_scanTask;
-    QString m_sheet;
-    QString m_notice;
-    bool m_ready = false;
-    bool m_otp = false;
-    bool m_codeLogin = false;
-    bool m_offline = false;
-    QString m_lang;
-
-    // Plain.
-    bool m_pendingLanguage = false;
-    qint64 m_epoch = 0;
-    bool m_editing = false;
-    QString m_token;
-    QHash<QString, ChatDraft *> m_drafts;
-    quint64 m_noticeGeneration = 0;
-    QNetworkAccessManager *m_network = nullptr;
-    std::shared_ptr<QCoro::Task<>> m_saveJob;
-    QUuid m_lastEdit = QUuid::createUuid();
-    QUrl m_serviceURL;
-    KeychainQueue *m_keychain = nullptr;
-    bool m_cookieLoaded = false;
-    bool m_cookieChanged = false; // saveCookie ran: a late keychain read must not win
-    bool m_closing = false;       // the destructor runs: resumed tasks stop at once
+    SessionOptions m_options;
+    Lifetime m_lifetime;
+    // In the order they are built; each may use the ones before it.
+    std::unique_ptr<SignInToken> m_token;
+    std::unique_ptr<ServiceClient> m_client;
+    std::unique_ptr<Notices> m_notices;
+    std::unique_ptr<DraftStore> m_drafts;
+    std::unique_ptr<AgentScan> m_scan;
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<Navigation> m_navigation;
+    std::unique_ptr<StateSync> m_sync;
 
     QJSValue qmlL() const;
     QJSValue qmlQuantity() const;

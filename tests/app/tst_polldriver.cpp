@@ -1,3 +1,4 @@
+#include "sessiontesting.h"
 #include "app/polldriver.h"
 #include "core/session.h"
 #include "scriptedserver.h"
@@ -16,7 +17,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_server.listen());
-        qputenv("LUMVARK_ORIGIN", m_server.origin().toUtf8());
         m_server.fallback("info", [](const ScriptedServer::Request &) {
             return ScriptedServer::json(200, R"({"otp":false,"codeLogin":true})");
         });
@@ -27,7 +27,7 @@ private slots:
 
     void pollsOnlyWhileActive()
     {
-        Session s;
+        Session s(testOptions(m_server.origin()));
         // Signed in, with a document, so the loop refreshes.
         s.setReady(true);
         s.setState(Item(QJsonObject{{"s", "s1"}, {"revision", "r1"},
@@ -51,7 +51,7 @@ private slots:
 
     void activationRunsTheHandshakeAgainWhileOfflineAndSignedOut()
     {
-        Session s;
+        Session s(testOptions(m_server.origin()));
         s.setReady(true);
         s.setOffline(true);
         const int infos = m_server.count("info");

@@ -1,3 +1,4 @@
+#include "sessiontesting.h"
 #include "app/themefeed.h"
 #include "core/session.h"
 #include "shots.h"
@@ -30,11 +31,10 @@ class TestRoot : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qputenv("LUMVARK_ORIGIN", "http://127.0.0.1:19"); }
 
     void workspaceRebuiltOnlyForNewUserOrSpace()
     {
-        Session s;
+        Session s(testOptions(QStringLiteral("http://127.0.0.1:19")));
         Session::setInstance(&s);
         new ThemeFeed(&s, &s);
         s.setReady(true);
@@ -67,7 +67,7 @@ private slots:
 
     void noticeShowsAndPassesClicksThrough()
     {
-        Session s;
+        Session s(testOptions(QStringLiteral("http://127.0.0.1:19")));
         Session::setInstance(&s);
         new ThemeFeed(&s, &s);
         s.setReady(true);
@@ -86,7 +86,7 @@ private slots:
 
     void textsFollowTheLanguage()
     {
-        Session s;
+        Session s(testOptions(QStringLiteral("http://127.0.0.1:19")));
         Session::setInstance(&s);
         new ThemeFeed(&s, &s);
         s.setLang("en");
@@ -112,7 +112,7 @@ private slots:
         dark.setColor(QPalette::Window, QColor("#202020"));
         QGuiApplication::setPalette(light);
 
-        Session s;
+        Session s(testOptions(QStringLiteral("http://127.0.0.1:19")));
         Session::setInstance(&s);
         new ThemeFeed(&s, &s);
         s.setReady(true);
@@ -137,7 +137,7 @@ private slots:
 
     void splashShowsUntilReady()
     {
-        Session s;
+        Session s(testOptions(QStringLiteral("http://127.0.0.1:19")));
         Session::setInstance(&s);
         new ThemeFeed(&s, &s);
         ShotWindow w("import Lumvark.App\nRoot {}");

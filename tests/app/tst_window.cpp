@@ -1,3 +1,4 @@
+#include "sessiontesting.h"
 #include "app/lumvark.h"
 #include "core/modules.h"
 #include "core/session.h"
@@ -19,13 +20,12 @@ private slots:
     void initTestCase()
     {
         // A closed loopback port: the handshake fails at once, without leaving the machine.
-        qputenv("LUMVARK_ORIGIN", "http://127.0.0.1:19");
         lumvark::importModules();
     }
 
     void opensAtDefaultSizeWithSplash()
     {
-        Lumvark app;
+        Lumvark app(testOptions(QStringLiteral("http://127.0.0.1:19")));
         QVERIFY(app.show());
         auto *window = qobject_cast<QQuickWindow *>(QGuiApplication::topLevelWindows().value(0));
         QVERIFY(window);
@@ -54,7 +54,7 @@ private slots:
     // it does nothing while nobody is signed in or the space has no project.
     void ctrlNOpensANewChat()
     {
-        Lumvark app;
+        Lumvark app(testOptions(QStringLiteral("http://127.0.0.1:19")));
         QVERIFY(app.show());
         auto *window = qobject_cast<QQuickWindow *>(QGuiApplication::topLevelWindows().value(0));
         QVERIFY(window);
@@ -103,7 +103,7 @@ private slots:
     {
         QFETCH(QString, lang);
         QFETCH(QString, locale);
-        Lumvark app;
+        Lumvark app(testOptions(QStringLiteral("http://127.0.0.1:19")));
         QVERIFY(app.show());
         auto *window = qobject_cast<QQuickWindow *>(QGuiApplication::topLevelWindows().value(0));
         QVERIFY(window);
@@ -115,7 +115,7 @@ private slots:
 
     void windowCannotShrinkBelowMinimum()
     {
-        Lumvark app;
+        Lumvark app(testOptions(QStringLiteral("http://127.0.0.1:19")));
         QVERIFY(app.show());
         auto *window = qobject_cast<QQuickWindow *>(QGuiApplication::topLevelWindows().value(0));
         QVERIFY(window);

@@ -1,5 +1,6 @@
 // The service client against a scripted HTTP server on 127.0.0.1: the origin, the request
 // envelope, the judging of answers, the cookie, timeouts, cancellation, notices, work/act.
+#include "core/signintoken.h"
 #include "sessiontesting.h"
 
 #include <QJsonDocument>
@@ -62,15 +63,16 @@ private slots:
     {
         QFETCH(QByteArray, value);
         QFETCH(bool, loopback);
-        qputenv("LUMVARK_ORIGIN", value);
-        Session s;
+        const QUrl origin = SessionOptions::originFrom(value);
+        // The sign-in is kept in the keychain only for the HTTPS origin.
+        const SignInToken token(origin);
         if (loopback) {
-            QCOMPARE(s.serviceURL(), QUrl(QString::fromUtf8(value)));
-            QVERIFY(!s.usesKeychain());
+            QCOMPARE(origin, QUrl(QString::fromUtf8(value)));
+            QVERIFY(!token.usesKeychain());
         } else {
-            QCOMPARE(s.serviceURL().scheme(), QStringLiteral("https"));
-            QCOMPARE(s.serviceURL().host(), QStringLiteral("relay.lumvark.app"));
-            QVERIFY(s.usesKeychain());
+            QCOMPARE(origin.scheme(), QStringLiteral("https"));
+            QCOMPARE(origin.host(), QStringLiteral("relay.lumvark.app"));
+            QVERIFY(token.usesKeychain());
         }
     }
 

@@ -59,7 +59,7 @@ class TestPrefs : public QObject
     // A session holding `prefs` locally, with no network involved.
     static std::unique_ptr<Session> local(const QJsonObject &prefs)
     {
-        auto s = std::make_unique<Session>();
+        auto s = std::make_unique<Session>(testOptions());
         s->setState(Item(orderDoc(prefs)));
         s->setPrefs(Item(prefs));
         s->setSpace("sp1");
@@ -78,7 +78,6 @@ private slots:
     {
         server = std::make_unique<ScriptedServer>();
         QVERIFY(server->listen());
-        qputenv("LUMVARK_ORIGIN", server->origin().toUtf8());
     }
 
     void cleanup() { server.reset(); }

@@ -169,8 +169,7 @@ private slots:
     {
         const QString origin = server->origin();
         server.reset(); // nothing listens there now
-        qputenv("LUMVARK_ORIGIN", origin.toUtf8());
-        Session s;
+        Session s(testOptions(origin));
         s.setOtp(true);
         QVERIFY(waitDone(s.begin()).done);
         QVERIFY(s.ready());

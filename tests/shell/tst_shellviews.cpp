@@ -1,3 +1,4 @@
+#include "sessiontesting.h"
 #include "app/themefeed.h"
 #include "core/itemlistmodel.h"
 #include "core/session.h"
@@ -69,15 +70,14 @@ private slots:
         QCoreApplication::setOrganizationName("LumvarkTest");
         QCoreApplication::setApplicationName("tst_shellviews");
         QSettings().clear();
-        // Requests go to a closed loopback port, never outside.
-        qputenv("LUMVARK_ORIGIN", "http://127.0.0.1:9");
         initQmlModules();
     }
 
     void init()
     {
         QSettings().clear();
-        s = new Session;
+        // Requests go to a closed loopback port, never outside.
+        s = new Session(testOptions(QStringLiteral("http://127.0.0.1:19")));
         Session::setInstance(s);
         new ThemeFeed(s, s);
         s->setLang("en");

@@ -1,6 +1,7 @@
 // The desktop sign-in screen in the root view: its geometry at several window sizes, Return
 // on the landing step, the language toggle, the offline retry, the form's bindings, and
 // screenshots of every step and mode in both themes and languages.
+#include "sessiontesting.h"
 #include "app/themefeed.h"
 #include "core/session.h"
 #include "design/motion.h"
@@ -85,8 +86,7 @@ private slots:
     {
         server = std::make_unique<ScriptedServer>();
         QVERIFY(server->listen());
-        qputenv("LUMVARK_ORIGIN", server->origin().toUtf8());
-        s = std::make_unique<Session>();
+        s = std::make_unique<Session>(testOptions(server->origin()));
         Session::setInstance(s.get());
         new ThemeFeed(s.get(), s.get());
         s->setLang("en");

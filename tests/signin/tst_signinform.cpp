@@ -1,6 +1,7 @@
 // The sign-in form's rules against a scripted HTTP server on 127.0.0.1: modes and request
 // bodies on the wire, the code filter, the per-address cooldown with a test clock, the
 // notices, and busy and sending keeping each other out.
+#include "sessiontesting.h"
 #include "core/session.h"
 #include "scriptedserver.h"
 #include "signin/signinform.h"
@@ -53,8 +54,7 @@ private slots:
     {
         server = std::make_unique<ScriptedServer>();
         QVERIFY(server->listen());
-        qputenv("LUMVARK_ORIGIN", server->origin().toUtf8());
-        s = std::make_unique<Session>();
+        s = std::make_unique<Session>(testOptions(server->origin()));
         s->setLang("en");
     }
 

@@ -1,6 +1,7 @@
 // Signing in and creating accounts through the sign-in form against the fake relay over
 // real HTTP: with and without e-mailed codes for new accounts, by password and by code,
 // a wrong password, an unknown address, and a code asked for twice within a minute.
+#include "sessiontesting.h"
 #include "core/session.h"
 #include "devrelayprocess.h"
 #include "signin/signinform.h"
@@ -22,8 +23,7 @@ class TestSignInRelay : public QObject
     {
         relay = std::make_unique<DevRelayProcess>(flags);
         QVERIFY2(relay->start(), qPrintable(relay->errorString()));
-        qputenv("LUMVARK_ORIGIN", relay->origin().toUtf8());
-        s = std::make_unique<Session>();
+        s = std::make_unique<Session>(testOptions(relay->origin()));
         s->setLang("en");
         QVERIFY(waitDone(s->begin()).done);
         QVERIFY(s->ready());

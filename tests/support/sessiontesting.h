@@ -7,11 +7,20 @@
 #include <QJsonDocument>
 #include <memory>
 
-// A Session for `origin` (it reads LUMVARK_ORIGIN when constructed), showing English texts.
-inline std::unique_ptr<Session> sessionAt(const QString &origin)
+// Options for a test Session at `origin` (a loopback origin, or "" for none) with the given
+// timings (the app's own unless a test shortens them).
+inline SessionOptions testOptions(const QString &origin = {}, const Timings &timings = {})
 {
-    qputenv("LUMVARK_ORIGIN", origin.toUtf8());
-    auto s = std::make_unique<Session>();
+    SessionOptions options;
+    options.origin = QUrl(origin);
+    options.timings = timings;
+    return options;
+}
+
+// A Session for `origin`, showing English texts.
+inline std::unique_ptr<Session> sessionAt(const QString &origin, const Timings &timings = {})
+{
+    auto s = std::make_unique<Session>(testOptions(origin, timings));
     s->setLang(QStringLiteral("en"));
     return s;
 }

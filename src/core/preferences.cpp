@@ -1,14 +1,64 @@
-// Preferences, manual orders and pins. Saves form one chain: each waits for the one before
-// it, so the service gets the objects in the order of the changes.
+#include "preferences.h"
+
+#include "assign.h"
 #include "session.h"
 
 #include <QJSValue>
 #include <QJsonValue>
+#include <QLocale>
 #include <QSet>
 #include <QSettings>
 #include <algorithm>
 
-void Session::pref(const QString &key, const QVariant &value)
+namespace {
+
+QString initialLanguage()
+{
+    const QSettings settings;
+    const QVariant stored = settings.value(QStringLiteral("language"));
+    if (stored.isValid())
+        return stored.toString();
+    const QStringList preferred = QLocale::system().uiLanguages();
+    return !preferred.isEmpty() && preferred.first().startsWith(QLatin1String("zh")) ? QStringLiteral("zh")
+                                                                                     : QStringLiteral("en");
+}
+
+} // namespace
+
+Preferences::Preferences(Session &session, QObject *parent)
+    : QObject(parent), m_session(session), m_lang(initialLanguage())
+{
+}
+
+void Preferences::setPrefs(const Item &value)
+{
+    m_prefs = value;
+    emit prefsChanged();
+}
+
+void Preferences::setLang(const QString &v) { assign(this, m_lang, v, &Preferences::langChanged); }
+
+void Preferences::forget()
+{
+    setPrefs(Item());
+    m_pendingLanguage = false;
+    m_editing = false;
+}
+
+QString Preferences::l(const QString &zh, const QString &en) const
+{
+    return m_lang == QLatin1String("zh") ? zh : en;
+}
+
+QString Preferences::quantity(qint64 count, const QString &unit, const QString &noun) const
+{
+    const QString n = QString::number(count) + QLatin1Char(' ');
+    if (m_lang == QLatin1String("zh"))
+        return n + unit;
+    return n + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+void Preferences::pref(const QString &key, const QVariant &value)
 {
     // A JS array or object from QML may arrive wrapped as a QJSValue.
     const QVariant plain = value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
@@ -16,76 +66,82 @@ void Session::pref(const QString &key, const QVariant &value)
     fields.insert(key, QJsonValue::fromVariant(plain));
     setPrefs(Item(fields));
 
-    const QString userID = user().id();
-    const QJsonObject object = m_prefs.fields();
     std::shared_ptr<QCoro::Task<>> previous = m_saveJob;
     m_editing = true;
     const QUuid stamp = QUuid::createUuid();
     m_lastEdit = stamp;
-    m_saveJob = std::make_shared<QCoro::Task<>>(savePrefs(userID, object, stamp, std::move(previous)));
+    m_saveJob = std::make_shared<QCoro::Task<>>(save(m_session.user().id(), m_prefs.fields(), stamp, std::move(previous)));
 }
 
-QCoro::Task<> Session::savePrefs(QString userID, QJsonObject object, QUuid stamp,
-                                 std::shared_ptr<QCoro::Task<>> previous)
+QCoro::Task<> Preferences::save(QString userID, QJsonObject object, QUuid stamp, std::shared_ptr<QCoro::Task<>> previous)
 {
-    const QPointer<Session> self(this);
+    const Lifetime::Ticket alive = m_lifetime.ticket();
     if (previous) {
-        co_await *previous;
+        co_await m_lifetime(std::move(*previous));
         // Let the finished save go, so the chain does not keep every earlier save alive.
         previous.reset();
-        if (!self || m_closing)
-            co_return;
     }
     // Nobody was signed in when the change was made: there is no one to save it for, and
     // the change only ends the pending state.
     if (!userID.isEmpty()) {
-        if (user().id() != userID)
+        if (m_session.user().id() != userID)
             co_return; // signed out or another user meanwhile: nothing is sent
         try {
             const QJsonObject body{{QStringLiteral("user"), userID}, {QStringLiteral("prefs"), object}};
-            co_await api(QStringLiteral("prefs"), body);
+            co_await m_lifetime(m_session.api(QStringLiteral("prefs"), body));
         } catch (...) {
-            if (!self || m_closing)
+            if (!alive.live())
                 co_return;
-            problem(std::current_exception());
+            m_session.problem(std::current_exception());
         }
     }
-    if (!self || m_closing)
-        co_return;
     if (m_lastEdit == stamp) {
         m_editing = false;
-        ++m_epoch;
+        m_session.bumpEpoch();
     }
 }
 
-void Session::changeLanguage(const QString &language)
+void Preferences::changeLanguage(const QString &language)
 {
     setLang(language);
     QSettings().setValue(QStringLiteral("language"), language);
-    const bool in = signedIn();
+    const bool in = m_session.signedIn();
     m_pendingLanguage = !in;
     if (in)
         pref(QStringLiteral("lang"), language);
 }
 
-Items Session::orderedChats(const QString &order) const
+void Preferences::adoptLanguage(bool wasSignedIn)
+{
+    if (wasSignedIn || !m_pendingLanguage) {
+        const QString language = m_prefs[QStringLiteral("lang")];
+        if (language == QLatin1String("zh") || language == QLatin1String("en"))
+            setLang(language);
+    } else if (m_session.signedIn()) {
+        // The first document after a sign-in: the language chosen while signed out wins.
+        m_pendingLanguage = false;
+        pref(QStringLiteral("lang"), m_lang);
+    }
+}
+
+Items Preferences::orderedChats(const QString &order) const
 {
     const QStringList pinList = m_prefs.labels(QStringLiteral("pins"));
     const QSet<QString> pinned(pinList.cbegin(), pinList.cend());
-    Items list = ordered(m_state.list(QStringLiteral("threads")), m_prefs.labels(order));
+    Items list = ordered(m_session.chats(), m_prefs.labels(order));
     std::stable_partition(list.begin(), list.end(), [&pinned](const Item &chat) { return pinned.contains(chat.id()); });
     return list;
 }
 
-bool Session::canMove(const QString &id, const QString &target, const QString &order) const
+bool Preferences::canMove(const QString &id, const QString &target, const QString &order) const
 {
     if (id.isEmpty() || target.isEmpty() || id == target)
         return false;
     if (order == QLatin1String("projectOrder")) {
-        const Items list = projects();
+        const Items list = m_session.projects();
         return !at(list, id).id().isEmpty() && !at(list, target).id().isEmpty();
     }
-    const Items threads = m_state.list(QStringLiteral("threads"));
+    const Items threads = m_session.chats();
     const Item source = at(threads, id);
     const Item onto = at(threads, target);
     if (source.id().isEmpty() || onto.id().isEmpty())
@@ -100,14 +156,12 @@ bool Session::canMove(const QString &id, const QString &target, const QString &o
     return false;
 }
 
-bool Session::reorder(const QString &id, const QString &target, bool after, const QString &order)
+bool Preferences::reorder(const QString &id, const QString &target, bool after, const QString &order)
 {
     if (!canMove(id, target, order))
         return false;
     const QStringList saved = m_prefs.labels(order);
-    const Items items = order == QLatin1String("projectOrder")
-        ? projects()
-        : ordered(m_state.list(QStringLiteral("threads")), saved);
+    const Items items = order == QLatin1String("projectOrder") ? m_session.projects() : ordered(m_session.chats(), saved);
     QStringList current;
     current.reserve(items.size());
     for (const Item &item : items)
@@ -131,7 +185,7 @@ bool Session::reorder(const QString &id, const QString &target, bool after, cons
     return true;
 }
 
-void Session::pin(const QString &chatID)
+void Preferences::pin(const QString &chatID)
 {
     QStringList pins = m_prefs.labels(QStringLiteral("pins"));
     if (pins.contains(chatID))

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+#include <chrono>
+
+// Every timing of the core, so tests can run them short.
+struct Timings
+{
+    using ms = std::chrono::milliseconds;
+    ms noticeLife{3000};    // a notice shows this long; a newer one restarts it
+    ms requestLimit{60000}; // total limit of one request
+    ms infoLimit{4000};     // total limit of "info", the start-up handshake
+    ms idleLimit{16000};    // a transfer that stalls this long fails
+    ms pollBusy{350};       // poll pause while a reply is in progress
+    ms pollIdle{950};       // poll pause otherwise
+};
+
+// What a Session is built with: where the service is and how long things take. An empty
+// origin talks to nothing: every request fails as "network" without leaving the process.
+struct SessionOptions
+{
+    QUrl origin;
+    Timings timings;
+
+    // The service origin for an environment value (LUMVARK_ORIGIN): a plain-HTTP loopback
+    // origin with a 2- to 5-digit port and nothing else is taken, anything else gives the
+    // built-in origin.
+    static QUrl originFrom(const QByteArray &environmentValue);
+    // The app's options: the origin from LUMVARK_ORIGIN, the standard timings.
+    static SessionOptions fromEnvironment();
+};

@@ -1,0 +1,68 @@
+#include "signintoken.h"
+
+#include "keychainqueue.h"
+
+#include <QCoroSignal>
+
+namespace {
+bool s_keychainOnLoopback = false;
+}
+
+QString SignInToken::keychainService() { return QStringLiteral("app.lumvark.Lumvark.auth"); }
+void SignInToken::setKeychainOnLoopback(bool on) { s_keychainOnLoopback = on; }
+
+SignInToken::SignInToken(const QUrl &origin, QObject *parent) : QObject(parent)
+{
+    const bool https = origin.scheme() == QLatin1String("https");
+    if (!https && !(s_keychainOnLoopback && !origin.isEmpty())) {
+        m_loaded = true;
+        return;
+    }
+    m_keychain = new KeychainQueue(keychainService(), origin.toString(), this);
+    m_keychain->read([this, alive = m_lifetime.ticket()](bool ok, const QByteArray &data) {
+        if (!alive.live())
+            return;
+        // A sign-in or sign-out while the read ran wins over the stored value.
+        if (ok && !m_changed)
+            m_value = QString::fromUtf8(data);
+        m_loaded = true;
+    });
+}
+
+SignInToken::~SignInToken() { close(); }
+
+void SignInToken::close()
+{
+    if (m_lifetime.closing())
+        return;
+    m_lifetime.close();
+    // Wakes loaded(), which then ends with Cancelled instead of waiting for a job whose
+    // queue is about to go.
+    if (m_keychain && !m_loaded)
+        emit m_keychain->jobFinished();
+}
+
+QCoro::Task<> SignInToken::loaded()
+{
+    const Lifetime::Ticket alive = m_lifetime.ticket();
+    alive.check();
+    while (!m_loaded) {
+        co_await qCoro(m_keychain, &KeychainQueue::jobFinished);
+        alive.check();
+    }
+}
+
+void SignInToken::save(const QString &value)
+{
+    m_value = value;
+    m_changed = true;
+    if (!m_keychain)
+        return;
+    m_keychain->remove();
+    if (value.isEmpty())
+        return;
+    m_keychain->write(value.toUtf8(), [this, alive = m_lifetime.ticket()](bool ok) {
+        if (!ok && alive.live())
+            emit writeFailed();
+    });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "item.h"
+#include "lifetime.h"
+#include "sessionoptions.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <stop_token>
+
+class Session;
+
+// The state document and how it stays current: the start-up handshake, the conditional
+// refresh and the order in which a new document is applied, the polling loop, signing out,
+// and the epoch that drops answers sent under an older navigation.
+class StateSync : public QObject
+{
+    Q_OBJECT
+
+public:
+    StateSync(Session &session, const Timings &timings, QObject *parent = nullptr);
+
+    const Item &state() const { return m_state; }
+    QString space() const { return m_space; }
+    bool ready() const { return m_ready; }
+    bool otp() const { return m_otp; }
+    bool codeLogin() const { return m_codeLogin; }
+    bool offline() const { return m_offline; }
+    qint64 epoch() const { return m_epoch; }
+
+    void setState(const Item &value);
+    void setSpace(const QString &value);
+    void setReady(bool value);
+    void setOtp(bool value);
+    void setCodeLogin(bool value);
+    void setOffline(bool value);
+    void bumpEpoch() { ++m_epoch; }
+
+    QCoro::Task<> begin();
+    QCoro::Task<> refresh(std::stop_token stop = {});
+    bool applyAnswer(const Item &answer, qint64 sentEpoch, const QString &sentThread);
+    QCoro::Task<> poll(std::stop_token stop);
+    QCoro::Task<> logout();
+    void clear();
+
+    void close() { m_lifetime.close(); }
+
+signals:
+    void stateChanged();
+    void spaceChanged();
+    void readyChanged();
+    void otpChanged();
+    void codeLoginChanged();
+    void offlineChanged();
+
+private:
+    void apply(const Item &answer, bool wasSignedIn);
+
+    Session &m_session;
+    Timings m_timings;
+    Lifetime m_lifetime;
+    Item m_state;
+    QString m_space;
+    bool m_ready = false;
+    bool m_otp = false;
+    bool m_codeLogin = false;
+    bool m_offline = false;
+    qint64 m_epoch = 0;
+};
