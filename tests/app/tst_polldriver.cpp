@@ -27,7 +27,9 @@ private slots:
 
     void pollsOnlyWhileActive()
     {
-        Session s(testOptions(m_server.origin()));
+        Timings fast;
+        fast.pollIdle = std::chrono::milliseconds(190);
+        Session s(testOptions(m_server.origin(), fast));
         // Signed in, with a document, so the loop refreshes.
         s.setReady(true);
         s.setState(Item(QJsonObject{{"s", "s1"}, {"revision", "r1"},
@@ -35,17 +37,17 @@ private slots:
         PollDriver driver;
         driver.setSession(&s);
         QVERIFY(!driver.running());
-        QTest::qWait(1200);
+        QTest::qWait(400); // two pauses of the loop, had it run
         QCOMPARE(m_server.count("state"), 0);
 
         driver.setActive(true);
         QTRY_VERIFY(driver.running());
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.count("state") >= 2, 4000);
+        QTRY_VERIFY(m_server.count("state") >= 2);
 
         driver.setActive(false);
         QTRY_VERIFY(!driver.running());
         const int seen = m_server.count("state");
-        QTest::qWait(1500);
+        QTest::qWait(400);
         QCOMPARE(m_server.count("state"), seen);
     }
 

@@ -261,7 +261,16 @@ private slots:
     }
 
     // A slow answer that keeps arriving still ends at the request's own limit.
-    void infoGivesUpAfterFourSeconds_data()
+    // The app's limits, a tenth as long: "info" 0.4 s, every other path 6 s.
+    static Timings shortLimits()
+    {
+        Timings t;
+        t.infoLimit = std::chrono::milliseconds(400);
+        t.requestLimit = std::chrono::milliseconds(6000);
+        return t;
+    }
+
+    void infoGivesUpAtItsLimit_data()
     {
         QTest::addColumn<Response>("response");
         Response hang;
@@ -269,25 +278,25 @@ private slots:
         QTest::newRow("no answer") << hang;
         Response trickle = ScriptedServer::json(200, "{\"otp\":true,\"padding\":\"" + QByteArray(200, 'p') + "\"}");
         trickle.chunkBytes = 10;
-        trickle.chunkDelayMs = 300;
+        trickle.chunkDelayMs = 30;
         QTest::newRow("trickle") << trickle;
     }
-    void infoGivesUpAfterFourSeconds()
+    void infoGivesUpAtItsLimit()
     {
         QFETCH(Response, response);
-        auto s = session();
+        auto s = sessionAt(server->origin(), shortLimits());
         server->answer("info", response);
         const auto out = waitTask(s->api("info"), 15000);
         QVERIFY(out.done);
         QCOMPARE(errorName(out.error), QStringLiteral("timeout"));
-        QVERIFY2(out.elapsedMs >= 3800 && out.elapsedMs < 6000, qPrintable(QString::number(out.elapsedMs)));
+        QVERIFY2(out.elapsedMs >= 380 && out.elapsedMs < 1500, qPrintable(QString::number(out.elapsedMs)));
     }
 
     void otherPathsWaitLongerThanInfo()
     {
-        auto s = session();
+        auto s = sessionAt(server->origin(), shortLimits());
         Response late = ScriptedServer::json(200, R"({"late":true})");
-        late.delayMs = 5000;
+        late.delayMs = 1000;
         server->answer("state", late);
         const auto out = waitTask(s->api("state"), 15000);
         QVERIFY(out.done);
@@ -452,17 +461,30 @@ private slots:
         QCOMPARE(spy.size(), notice.isEmpty() ? 0 : 1);
     }
 
-    void newestNoticeGetsItsFullThreeSeconds()
+    // With a 0.3 s notice life (the app's is 3 s).
+    void newestNoticeGetsItsFullLife()
     {
-        auto s = session();
+        Timings t;
+        t.noticeLife = std::chrono::milliseconds(300);
+        auto s = sessionAt(server->origin(), t);
         s->flash("first");
         QCOMPARE(s->notice(), QStringLiteral("first"));
-        QTest::qWait(2000);
+        QTest::qWait(200);
         s->flash("second");
         QCOMPARE(s->notice(), QStringLiteral("second"));
-        QTest::qWait(2500); // the first notice's timer has run out by now
+        QTest::qWait(250); // the first notice's life has run out by now
         QCOMPARE(s->notice(), QStringLiteral("second"));
-        QTRY_COMPARE_WITH_TIMEOUT(s->notice(), QString(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(s->notice(), QString(), 1000);
+    }
+
+    void appTimingsByDefault()
+    {
+        QCOMPARE(Timings().noticeLife, std::chrono::milliseconds(3000));
+        QCOMPARE(Timings().infoLimit, std::chrono::milliseconds(4000));
+        QCOMPARE(Timings().requestLimit, std::chrono::milliseconds(60000));
+        QCOMPARE(Timings().idleLimit, std::chrono::milliseconds(16000));
+        QCOMPARE(Timings().pollBusy, std::chrono::milliseconds(350));
+        QCOMPARE(Timings().pollIdle, std::chrono::milliseconds(950));
     }
 
     void workReportsFailures()

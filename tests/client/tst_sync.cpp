@@ -87,7 +87,16 @@ class TestSync : public QObject
 
     std::unique_ptr<ScriptedServer> server;
 
-    std::unique_ptr<Session> session() { return sessionAt(server->origin()); }
+    // Polls five times as often as the app's, so loops run in a fraction of a second.
+    static Timings fast()
+    {
+        Timings t;
+        t.pollBusy = std::chrono::milliseconds(70);
+        t.pollIdle = std::chrono::milliseconds(190);
+        return t;
+    }
+
+    std::unique_ptr<Session> session() { return sessionAt(server->origin(), fast()); }
 
     void signIn(Session &s) { QCOMPARE(scriptedSignIn(s, *server), QString()); }
 
@@ -718,13 +727,14 @@ private slots:
         QCoro::Task<> loop = s->poll(stop.get_token());
         QTRY_VERIFY(s->ready());
         QVERIFY(s->codeLogin());
-        QTest::qWait(1200);
+        QTest::qWait(400); // two idle pauses
         QCOMPARE(server->count("state"), 0); // nobody signed in: nothing to refresh
         stop.request_stop();
         QVERIFY(waitDone(std::move(loop), 3000).done);
     }
 
-    // Requests in about 2 s: 0.35 s apart while a reply runs, else 0.95 s.
+    // Requests in about 0.42 s: 70 ms apart while a reply runs, else 190 ms (the app's
+    // 0.35 s and 0.95 s, five times faster).
     void pollInterval_data()
     {
         QTest::addColumn<QString>("status");
@@ -746,7 +756,7 @@ private slots:
         const int before = server->count("state");
         std::stop_source stop;
         QCoro::Task<> loop = s->poll(stop.get_token());
-        QTest::qWait(2100);
+        QTest::qWait(420);
         stop.request_stop();
         QVERIFY(waitDone(std::move(loop), 3000).done);
         const int polled = server->count("state") - before;
@@ -823,7 +833,7 @@ private slots:
         QCoro::Task<> loop = s->poll(stop.get_token());
         QTRY_VERIFY(!s->signedIn());
         const int seen = server->count("state");
-        QTest::qWait(1200);
+        QTest::qWait(400); // two idle pauses
         QCOMPARE(server->count("state"), seen);
         QVERIFY(!s->offline());
         QVERIFY(!s->hasToken());

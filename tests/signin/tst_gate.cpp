@@ -150,7 +150,9 @@ private slots:
         formOf(w)->start(true);
         settle(w);
         w.window()->resize(830, 580);
-        QTRY_COMPARE(w.find("column")->width(), 340.3);
+        // Fuzzy inside the retry loop: an exact compare of a computed width would only pass
+        // at the loop's final fuzzy check, after its whole timeout.
+        QTRY_VERIFY(qFuzzyCompare(w.find("column")->width(), 340.3));
         QCOMPARE(topLeft(w.find("column")).y(), 46.0);
         QCOMPARE(w.find("column")->property("slide").toReal(), 0.0);   // no step animation
     }
