@@ -3,6 +3,7 @@
 #include "keychainqueue.h"
 
 #include <QCoroSignal>
+#include <QTimer>
 
 namespace {
 bool s_keychainOnLoopback = false;
@@ -35,19 +36,23 @@ void SignInToken::close()
 {
     if (m_lifetime.closing())
         return;
-    m_lifetime.close();
-    // Wakes loaded(), which then ends with Cancelled instead of waiting for a job whose
-    // queue is about to go.
-    if (m_keychain && !m_loaded)
-        emit m_keychain->jobFinished();
+    m_lifetime.close(); // wakes loaded(), which then ends with Cancelled
 }
 
 QCoro::Task<> SignInToken::loaded()
 {
     const Lifetime::Ticket alive = m_lifetime.ticket();
     alive.check();
+    if (m_loaded)
+        co_return;
+    // The wake-up source lives in this frame: QCoro resumes through a queued call on it,
+    // which must survive the token and its queue going away.
+    QTimer waker;
+    waker.setSingleShot(true);
+    QObject::connect(m_keychain, &KeychainQueue::jobFinished, &waker, [&waker] { waker.start(0); });
+    const std::stop_callback onClose(alive.token(), [&waker] { waker.start(0); });
     while (!m_loaded) {
-        co_await qCoro(m_keychain, &KeychainQueue::jobFinished);
+        co_await qCoro(&waker, &QTimer::timeout);
         alive.check();
     }
 }

@@ -1,6 +1,7 @@
 // The sign-in cookie in a real Secret Service (a throwaway gnome-keyring inside
 // dbus-run-session): stored at sign-in, read at start before the first request, deleted at
 // sign-out, and never brought back by a late write. Skips when no Secret Service answers.
+#include "core/controller.h"
 #include "sessiontesting.h"
 
 #include <QEventLoop>
@@ -9,6 +10,21 @@
 #include <qt6keychain/keychain.h>
 
 namespace {
+
+// A controller that waits for the stored cookie through its lifetime.
+class CookieWaiter : public Controller
+{
+public:
+    CookieWaiter(Session *s, int *resumed) : Controller(s, nullptr), m_resumed(resumed) {}
+    QCoro::Task<> wait()
+    {
+        co_await lifetime()(session()->cookieLoaded());
+        ++*m_resumed; // must not run once the owner is gone
+    }
+
+private:
+    int *m_resumed;
+};
 
 struct Probe
 {
@@ -220,6 +236,32 @@ private slots:
         server->answer("info", ScriptedServer::json(200, "{}"));
         QVERIFY(!waitTask(s->api("info")).error);
         QCOMPARE(server->requests("info").first().header("Cookie"), QByteArray("lv=ab\xEF\xBF\xBD" "cd"));
+    }
+
+    // Owners that go while the keychain read runs: a controller is not resumed, and the
+    // session's own waiters end with Cancelled instead of waiting on a job that is gone.
+    void ownerGoneWhileTheKeychainReads()
+    {
+        QCOMPARE(writeItem(account, "stored").error, QKeychain::NoError);
+        int resumed = 0;
+        auto s = session();
+        auto owner = std::make_unique<CookieWaiter>(s.get(), &resumed);
+        QCoro::Task<> waiting = owner->wait();
+        owner.reset();
+        QVERIFY(waitDone(std::move(waiting), 5000).done); // the read ends meanwhile
+        QCOMPARE(resumed, 0);
+        QVERIFY(s->hasToken());
+
+        auto other = session();
+        CookieWaiter kept(other.get(), &resumed);
+        QCoro::Task<> keptWaiting = kept.wait();
+        QCoro::Task<> loaded = other->cookieLoaded();
+        other.reset();
+        const auto out = waitDone(std::move(loaded), 2000);
+        QVERIFY(out.done);
+        QCOMPARE(errorName(out.error), QStringLiteral("cancelled"));
+        QVERIFY(waitDone(std::move(keptWaiting), 2000).done);
+        QCOMPARE(resumed, 0);
     }
 };
 
