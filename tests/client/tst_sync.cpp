@@ -673,6 +673,48 @@ private slots:
         QCOMPARE(s->space(), QStringLiteral("sp1"));
     }
 
+    // Two quick switches: the later click decides, whichever answer arrives last; the earlier
+    // switch ends as cancelled, which shows no notice.
+    void laterSwitchWins_data()
+    {
+        QTest::addColumn<int>("firstDelay");
+        QTest::addColumn<int>("secondDelay");
+        QTest::newRow("first answer arrives last") << 300 << 0;
+        QTest::newRow("first answer arrives first") << 0 << 300;
+    }
+    void laterSwitchWins()
+    {
+        QFETCH(int, firstDelay);
+        QFETCH(int, secondDelay);
+        auto s = signedIn(doc("sp1"));
+        QJsonObject team = doc("sp2");
+        team["revision"] = "team";
+        QJsonObject other = doc("sp3");
+        other["revision"] = "other";
+        server->answer("state", answer(team, firstDelay));
+        server->answer("state", answer(other, secondDelay));
+        QCoro::Task<> first = s->switchSpace("sp2");
+        QCoro::Task<> second = s->switchSpace("sp3");
+        const auto out1 = waitDone(std::move(first));
+        const auto out2 = waitDone(std::move(second));
+        QVERIFY(out1.done && out2.done);
+        QCOMPARE(errorName(out1.error), QStringLiteral("cancelled"));
+        QCOMPARE(errorName(out2.error), QString());
+        QTest::qWait(50); // nothing of the first answer lands later
+        QCOMPARE(s->space(), QStringLiteral("sp3"));
+        QCOMPARE(s->state()["revision"], QStringLiteral("other"));
+
+        // Through the space menu: the dropped click is not a failure.
+        server->answer("state", answer(team, firstDelay));
+        server->answer("state", answer(other, secondDelay));
+        s->switchSpaceNow("sp2");
+        s->switchSpaceNow("sp3");
+        QTRY_COMPARE(server->count("state"), 5);
+        QTest::qWait(400);
+        QCOMPARE(s->space(), QStringLiteral("sp3"));
+        QCOMPARE(s->notice(), QString());
+    }
+
     void refreshInFlightIsStaleAfterASwitch()
     {
         auto s = signedIn(doc("sp1"));
