@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <QHash>
 
 QString Item::operator[](const QString &key) const
@@ -122,16 +123,24 @@ Item at(const Items &items, const QString &id)
 
 Items ordered(const Items &items, const QStringList &ids)
 {
+    if (ids.isEmpty())
+        return items;
     QHash<QString, qsizetype> rank;
     rank.reserve(ids.size());
     for (qsizetype i = 0; i < ids.size(); ++i)
         if (!rank.contains(ids.at(i)))
             rank.insert(ids.at(i), i); // later duplicates are ignored
-    Items out = items;
+    // Each element's rank is looked up once; ties keep their old order through the index.
     constexpr qsizetype last = std::numeric_limits<qsizetype>::max();
-    std::stable_sort(out.begin(), out.end(), [&](const Item &a, const Item &b) {
-        return rank.value(a.id(), last) < rank.value(b.id(), last);
-    });
+    std::vector<std::pair<qsizetype, qsizetype>> keys;
+    keys.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        keys.emplace_back(rank.value(items.at(i).id(), last), i);
+    std::sort(keys.begin(), keys.end());
+    Items out;
+    out.reserve(items.size());
+    for (const auto &key : keys)
+        out.append(items.at(key.second));
     return out;
 }
 

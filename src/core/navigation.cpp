@@ -68,6 +68,7 @@ QCoro::Task<> Navigation::switchSpace(QString spaceID)
     const Item answer = co_await m_lifetime(m_session.api(QStringLiteral("state"), body));
     if (click != m_switches)
         throw Cancelled(); // a later switch was asked for: its answer decides
+    const Session::Batch batch(m_session);
     m_session.bumpEpoch();
     reset();
     m_session.adoptSpace(answer);

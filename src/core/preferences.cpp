@@ -32,7 +32,10 @@ Preferences::Preferences(Session &session, QObject *parent)
 
 void Preferences::setPrefs(const Item &value)
 {
+    if (value.fields() == m_prefs.fields())
+        return;
     m_prefs = value;
+    ++m_generation;
     emit prefsChanged();
 }
 

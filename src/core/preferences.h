@@ -26,6 +26,8 @@ public:
     QString lang() const { return m_lang; }
     bool editing() const { return m_editing; }
     bool pendingLanguage() const { return m_pendingLanguage; }
+    // Changes with every write of the preferences.
+    quint64 generation() const { return m_generation; }
 
     void setPrefs(const Item &value);
     void setLang(const QString &value);
@@ -61,6 +63,7 @@ private:
     QString m_lang;
     bool m_pendingLanguage = false;
     bool m_editing = false;
+    quint64 m_generation = 0;
     std::shared_ptr<QCoro::Task<>> m_saveJob;
     QUuid m_lastEdit = QUuid::createUuid();
 };

@@ -84,7 +84,28 @@ void Session::relaySignals()
             [this] { flash(l(QStringLiteral("下次启动请重新登录"), QStringLiteral("Sign in again next time"))); });
     for (auto signal : {&Session::stateChanged, &Session::prefsChanged, &Session::spaceChanged,
                         &Session::threadChanged, &Session::projectChanged, &Session::langChanged})
-        connect(this, signal, this, &Session::derivedChanged);
+        connect(this, signal, this, &Session::derivedTouched);
+}
+
+void Session::derivedTouched()
+{
+    if (m_held > 0)
+        m_derivedPending = true;
+    else
+        emit derivedChanged();
+}
+
+Session::Batch::~Batch()
+{
+    if (--m_session.m_held == 0 && m_session.m_derivedPending) {
+        m_session.m_derivedPending = false;
+        emit m_session.derivedChanged();
+    }
+}
+
+const DerivedValues::Values &Session::derived() const
+{
+    return m_derived.of(state(), m_sync->generation(), prefs(), m_preferences->generation());
 }
 
 Session *Session::instance() { return g_instance; }
@@ -142,27 +163,26 @@ Item Session::user() const { return state().obj(QStringLiteral("user")); }
 bool Session::signedIn() const { return !user().id().isEmpty(); }
 bool Session::owner() const { return state().yes(QStringLiteral("owner")); }
 
-bool Session::personal() const
-{
-    return at(state().list(QStringLiteral("spaces")), space()).yes(QStringLiteral("personal"));
-}
-
-Items Session::projects() const
-{
-    return ordered(state().list(QStringLiteral("projects")), prefs().labels(QStringLiteral("projectOrder")));
-}
-
-Items Session::devices() const { return state().list(QStringLiteral("devices")); }
-Items Session::chats() const { return state().list(QStringLiteral("threads")); }
-Item Session::current() const { return at(chats(), thread()); }
-Item Session::folder() const { return at(projects(), project()); }
-Item Session::device() const { return at(devices(), folder()[QStringLiteral("d")]); }
+bool Session::personal() const { return derived().space(space()).yes(QStringLiteral("personal")); }
+Items Session::projects() const { return derived().projects; }
+Items Session::devices() const { return derived().devices; }
+Items Session::chats() const { return derived().chats; }
+Item Session::current() const { return derived().chat(thread()); }
+Item Session::folder() const { return derived().project(project()); }
+Item Session::device() const { return derived().device(folder()[QStringLiteral("d")]); }
 
 Items Session::messages() const
 {
     if (state()[QStringLiteral("t")] != thread())
         return {};
-    return state().list(QStringLiteral("messages"));
+    return derived().messages;
+}
+
+QVariantList Session::qmlMessages() const
+{
+    if (state()[QStringLiteral("t")] != thread())
+        return {};
+    return derived().messageList;
 }
 
 bool Session::inProgress() const
@@ -187,17 +207,10 @@ QString Session::spaceName() const
 {
     if (personal())
         return l(QStringLiteral("个人空间"), QStringLiteral("Personal"));
-    return at(state().list(QStringLiteral("spaces")), space()).title();
+    return derived().space(space()).title();
 }
 
-Items Session::creatableDevices() const
-{
-    Items out;
-    for (const Item &d : devices())
-        if (d.yes(QStringLiteral("canCreate")) && d.yes(QStringLiteral("online")))
-            out.append(d);
-    return out;
-}
+Items Session::creatableDevices() const { return derived().creatable; }
 
 ChatDraft *Session::composer() { return m_drafts->at(m_navigation->draftKey()); }
 QUrl Session::serviceURL() const { return m_options.origin; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chatdraft.h"
+#include "derivedvalues.h"
 #include "fault.h"
 #include "item.h"
 #include "lifetime.h"
@@ -219,6 +220,20 @@ public:
     QNetworkAccessManager *network() const;
     const Timings &timings() const { return m_options.timings; }
 
+    // Holds derivedChanged while it lives: an apply writes the document, the preferences
+    // and the navigation, then the derived values are announced once.
+    class Batch
+    {
+    public:
+        explicit Batch(Session &session) : m_session(session) { ++m_session.m_held; }
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        Session &m_session;
+    };
+
     // What the units ask of each other through the facade.
     void resetNavigation();
     void adoptSpace(const Item &answer);
@@ -255,12 +270,17 @@ signals:
 
 private:
     void relaySignals();
+    void derivedTouched();
+    const DerivedValues::Values &derived() const;
     QCoro::Task<> report(QCoro::Task<> task);
     QCoro::Task<> post(QString path, QJsonObject body, bool dismiss);
     QCoro::Task<> refreshQuietly();
 
     SessionOptions m_options;
     Lifetime m_lifetime;
+    mutable DerivedValues m_derived;
+    int m_held = 0;               // open batches
+    bool m_derivedPending = false; // derivedChanged held back by a batch
     // In the order they are built; each may use the ones before it.
     std::unique_ptr<SignInToken> m_token;
     std::unique_ptr<ServiceClient> m_client;
@@ -277,11 +297,11 @@ private:
     mutable QPointer<QJSEngine> m_textEngine;
     mutable QJSValue m_textFunctions[4];
 
-    QVariantList qmlProjects() const { return toVariantList(projects()); }
-    QVariantList qmlDevices() const { return toVariantList(devices()); }
-    QVariantList qmlChats() const { return toVariantList(chats()); }
-    QVariantList qmlMessages() const { return toVariantList(messages()); }
-    QVariantList qmlCreatableDevices() const { return toVariantList(creatableDevices()); }
+    QVariantList qmlProjects() const { return derived().projectList; }
+    QVariantList qmlDevices() const { return derived().deviceList; }
+    QVariantList qmlChats() const { return derived().chatList; }
+    QVariantList qmlMessages() const;
+    QVariantList qmlCreatableDevices() const { return derived().creatableList; }
 };
 
 // QML's `Session`. Qt 6.4 builds a QML_SINGLETON that has a public default constructor with

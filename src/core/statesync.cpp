@@ -46,8 +46,12 @@ StateSync::StateSync(Session &session, const Timings &timings, QObject *parent)
 
 void StateSync::setState(const Item &value)
 {
-    // Items are not comparable: every write of the document notifies.
+    // A document with the revision of the one held is compared in full; another revision
+    // means other content.
+    if (value[QStringLiteral("revision")] == m_state[QStringLiteral("revision")] && value.fields() == m_state.fields())
+        return;
     m_state = value;
+    ++m_generation;
     emit stateChanged();
 }
 
@@ -113,6 +117,8 @@ bool StateSync::applyAnswer(const Item &answer, qint64 sentEpoch, const QString 
 void StateSync::apply(const Item &answer, bool wasSignedIn)
 {
     Session &s = m_session;
+    // The derived values are announced once, after the document and the preferences are in.
+    const Session::Batch batch(s);
     const QString space = answer[QStringLiteral("s")];
     const Items projectList = answer.list(QStringLiteral("projects"));
     const Items threadList = answer.list(QStringLiteral("threads"));
@@ -210,6 +216,7 @@ QCoro::Task<> StateSync::logout()
 void StateSync::clear()
 {
     Session &s = m_session;
+    const Session::Batch batch(s);
     s.keepDrafts({});
     ++m_epoch;
     s.saveCookie(QString());

@@ -28,6 +28,8 @@ public:
     bool codeLogin() const { return m_codeLogin; }
     bool offline() const { return m_offline; }
     qint64 epoch() const { return m_epoch; }
+    // Changes with every write of the document.
+    quint64 generation() const { return m_generation; }
 
     void setState(const Item &value);
     void setSpace(const QString &value);
@@ -67,4 +69,5 @@ private:
     bool m_codeLogin = false;
     bool m_offline = false;
     qint64 m_epoch = 0;
+    quint64 m_generation = 0;
 };

@@ -286,6 +286,25 @@ private slots:
         QVERIFY(s->state()["revision"] != QStringLiteral("late"));
     }
 
+    // The derived values are announced once per document, when the new state and the new
+    // preferences are both in place.
+    void oneDerivedNotificationPerApply()
+    {
+        auto s = signedIn(doc("sp1", {chat("c1", "done")}, {{"lang", "en"}}));
+        QStringList seen;
+        QObject context;
+        connect(s.get(), &Session::derivedChanged, &context, [&] {
+            QStringList ids;
+            for (const Item &p : s->projects())
+                ids.append(p.id());
+            seen.append(ids.join(' '));
+        });
+        const QJsonObject prefs{{"lang", "en"}, {"projectOrder", QJsonArray{"p3", "p1"}}};
+        server->answer("state", answer(doc("sp1", {chat("c1", "done"), chat("c2", "done")}, prefs, "", {"p1", "p3"})));
+        QVERIFY(!waitDone(s->refresh()).error);
+        QCOMPARE(seen, QStringList{"p3 p1"});
+    }
+
     void unchangedOnlyClearsOffline()
     {
         auto s = signedIn(doc("sp1"));
@@ -736,7 +755,7 @@ private slots:
     // ready and the language stay.
     void clearStepsInOrder()
     {
-        auto s = signedIn(doc("sp1", {chat("c1", "done")}));
+        auto s = signedIn(doc("sp1", {chat("c1", "done")}, {{"lang", "en"}}));
         s->setReady(true);
         s->setProject("p1");
         s->setThread("c1");

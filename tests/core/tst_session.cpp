@@ -158,7 +158,12 @@ private slots:
         Session s;
         QSignalSpy derived(&s, &Session::derivedChanged);
         s.setState(Item(json(R"({"user":{"id":"u"}})")));
-        s.setPrefs(Item());
+        s.setPrefs(Item(json(R"({"color":1})")));
+        s.setThread("x");
+        QCOMPARE(derived.count(), 3);
+        // Equal values are neither written nor announced.
+        s.setState(Item(json(R"({"user":{"id":"u"}})")));
+        s.setPrefs(Item(json(R"({"color":1})")));
         s.setThread("x");
         QCOMPARE(derived.count(), 3);
     }
