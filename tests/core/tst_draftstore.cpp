@@ -12,7 +12,7 @@ private slots:
     {
         DraftStore store;
         ChatDraft *a = store.at("t/c1");
-        a->text = "hello";
+        a->setText("hello");
         QCOMPARE(store.at("t/c1"), a);
         QVERIFY(store.at("p/p1") != a);
         QCOMPARE(store.all().size(), 2);
