@@ -220,27 +220,6 @@ public:
     QNetworkAccessManager *network() const;
     const Timings &timings() const { return m_options.timings; }
 
-    // Holds derivedChanged while it lives: an apply writes the document, the preferences
-    // and the navigation, then the derived values are announced once.
-    class Batch
-    {
-    public:
-        explicit Batch(Session &session) : m_session(session) { ++m_session.m_held; }
-        ~Batch();
-        Batch(const Batch &) = delete;
-        Batch &operator=(const Batch &) = delete;
-
-    private:
-        Session &m_session;
-    };
-
-    // What the units ask of each other through the facade.
-    void resetNavigation();
-    void adoptSpace(const Item &answer);
-    void keepDrafts(const QSet<QString> &keys);
-    void forgetPrefs();
-    void adoptLanguage(bool wasSignedIn);
-
     static QUrl originFrom(const QByteArray &environmentValue) { return SessionOptions::originFrom(environmentValue); }
     // The keychain item's service name; its account is the origin.
     static QString keychainService();
@@ -269,12 +248,37 @@ signals:
     void derivedChanged();
 
 private:
+    // The units coordinate through the facade; controllers do not see this part.
+    friend class Navigation;
+    friend class Preferences;
+    friend class StateSync;
+
+    // Holds derivedChanged while it lives: an apply writes the document, the preferences
+    // and the navigation, then the derived values are announced once.
+    class Batch
+    {
+    public:
+        explicit Batch(Session &session) : m_session(session) { ++m_session.m_held; }
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        Session &m_session;
+    };
+
+    // What the units ask of each other through the facade.
+    void resetNavigation();
+    void adoptSpace(const Item &answer);
+    void keepDrafts(const QSet<QString> &keys);
+    void forgetPrefs();
+    void adoptLanguage(bool wasSignedIn);
+
     void relaySignals();
     void derivedTouched();
     const DerivedValues::Values &derived() const;
     QCoro::Task<> report(QCoro::Task<> task);
     QCoro::Task<> post(QString path, QJsonObject body, bool dismiss);
-    QCoro::Task<> refreshQuietly();
 
     SessionOptions m_options;
     Lifetime m_lifetime;

@@ -83,7 +83,8 @@ private slots:
     }
 
     // The demo's running and queued replies finish after sign-in: polling shows the notice,
-    // then every answer is "unchanged".
+    // then every answer is "unchanged". The one run of polling at the app's own pauses, in
+    // real time: every other polling test shortens them.
     void pollingUntilUnchanged()
     {
         auto s = session();
