@@ -35,15 +35,15 @@ const DerivedValues::Values &DerivedValues::of(const Item &state, quint64 stateG
         v.chatAt = indexOf(v.chats);
         v.deviceAt = indexOf(v.devices);
         v.spaceAt = indexOf(v.spaces);
-        v.chatList = toVariantList(v.chats);
-        v.deviceList = toVariantList(v.devices);
-        v.creatableList = toVariantList(v.creatable);
-        v.messageList = toVariantList(v.messages);
+        v.chatList.reset();
+        v.deviceList.reset();
+        v.creatableList.reset();
+        v.messageList.reset();
     }
     // The order depends on both.
     v.projects = ordered(state.list(QStringLiteral("projects")), prefs.labels(QStringLiteral("projectOrder")));
     v.projectAt = indexOf(v.projects);
-    v.projectList = toVariantList(v.projects);
+    v.projectList.reset();
     m_valid = true;
     m_state = stateGeneration;
     m_prefs = prefsGeneration;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <optional>
 
 // The values derived from the state document and the preferences, computed once per change
 // of either: the ordered projects, the chats, devices and spaces, the creatable devices, the
@@ -11,6 +12,22 @@
 class DerivedValues
 {
 public:
+    // A list as QML reads it, made on the first read only.
+    class Variants
+    {
+    public:
+        const QVariantList &of(const Items &items) const
+        {
+            if (!m_list)
+                m_list = toVariantList(items);
+            return *m_list;
+        }
+        void reset() { m_list.reset(); }
+
+    private:
+        mutable std::optional<QVariantList> m_list;
+    };
+
     struct Values
     {
         Items projects; // by prefs "projectOrder"
@@ -19,7 +36,7 @@ public:
         Items spaces;
         Items creatable;
         Items messages;
-        QVariantList projectList, chatList, deviceList, creatableList, messageList; // for QML
+        Variants projectList, chatList, deviceList, creatableList, messageList;
         // Id to the first element with it (the empty id to the first without one).
         QHash<QString, qsizetype> projectAt, chatAt, deviceAt, spaceAt;
 

@@ -182,7 +182,7 @@ QVariantList Session::qmlMessages() const
 {
     if (state()[QStringLiteral("t")] != thread())
         return {};
-    return derived().messageList;
+    return derived().messageList.of(derived().messages);
 }
 
 bool Session::inProgress() const

@@ -301,11 +301,11 @@ private:
     mutable QPointer<QJSEngine> m_textEngine;
     mutable QJSValue m_textFunctions[4];
 
-    QVariantList qmlProjects() const { return derived().projectList; }
-    QVariantList qmlDevices() const { return derived().deviceList; }
-    QVariantList qmlChats() const { return derived().chatList; }
+    QVariantList qmlProjects() const { return derived().projectList.of(derived().projects); }
+    QVariantList qmlDevices() const { return derived().deviceList.of(derived().devices); }
+    QVariantList qmlChats() const { return derived().chatList.of(derived().chats); }
     QVariantList qmlMessages() const;
-    QVariantList qmlCreatableDevices() const { return derived().creatableList; }
+    QVariantList qmlCreatableDevices() const { return derived().creatableList.of(derived().creatable); }
 };
 
 // QML's `Session`. Qt 6.4 builds a QML_SINGLETON that has a public default constructor with
