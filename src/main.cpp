@@ -1,14 +1,14 @@
 #include "app/lumvark.h"
 #include "app/startupprobe.h"
+#include "conversation/transcriptcoordinator.h"
 #include "core/modules.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 int main(int argc, char *argv[])
 {
-    QtWebEngineQuick::initialize();
+    TranscriptCoordinator::prepareWebEngine();
     QGuiApplication::setOrganizationName(QStringLiteral("Lumvark"));
     QGuiApplication::setOrganizationDomain(QStringLiteral("lumvark.app"));
     QGuiApplication::setApplicationName(QStringLiteral("Lumvark"));

@@ -1,39 +1,45 @@
 import QtQuick
+import QtQuick.Controls as C
 import Lumvark.Core
-import Lumvark.Design
+import Lumvark.Conversation
 
-// Placeholder of the transcript view until the conversation views land: it takes all
-// the room it gets and keeps `inset` free at its bottom.
+// The open chat's conversation, drawn by the transcript page in a web view. It takes all
+// the room it gets; `inset` is the height the composer covers at its bottom, and the page
+// sets `zoomed` to hide the composer. The web engine loads with the first transcript shown.
 Item {
     id: transcript
     objectName: "transcript"
     property real inset: 0
     property bool zoomed: false
-    // Session.messages builds the whole list on every read: read it once per change.
-    readonly property int count: Session.messages.length
+    property bool light: false
+    readonly property alias coordinator: coordinator
+    readonly property alias web: web
 
-    Column {
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 40
-        width: Math.min(parent.width - 64, 720)
-        spacing: 14
-        Repeater {
-            model: transcript.count
-            Rectangle {
-                width: parent.width * (index % 2 ? 0.62 : 0.9)
-                x: index % 2 ? parent.width - width : 0
-                height: 46
-                radius: 14
-                color: Color.fade(transcript.palette.windowText, index % 2 ? 0.08 : 0.035)
-            }
-        }
+    TranscriptCoordinator {
+        id: coordinator
+        inset: transcript.inset
+        light: transcript.light
+        onZoomedChanged: transcript.zoomed = zoomed
     }
-    Text {
+    onZoomedChanged: coordinator.zoomed = zoomed
+
+    Loader {
+        id: web
+        objectName: "transcriptWeb"
+        anchors.fill: parent
+        // Without a prepared web engine (some tests) the transcript stays empty.
+        active: coordinator.engineReady && !coordinator.broken
+        source: "TranscriptWeb.qml"
+        onLoaded: item.coordinator = coordinator
+    }
+
+    C.BusyIndicator {
+        objectName: "transcriptSpinner"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -transcript.inset / 2
-        visible: transcript.count === 0
-        text: Session.current.empty ? Session.l("新会话", "New chat") : Session.current.str("title")
-        color: Color.fade(transcript.palette.windowText, 0.35)
-        font.pixelSize: 15
+        width: 22
+        height: 22
+        visible: coordinator.spinning
+        running: visible
     }
 }

@@ -161,6 +161,7 @@ Item {
             MacTranscript {
                 anchors.fill: parent
                 inset: desk.composerHeight
+                light: !desk.dark
                 zoomed: desk.zoomed
                 onZoomedChanged: desk.zoomed = zoomed
             }
