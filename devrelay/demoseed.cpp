@@ -64,7 +64,24 @@ struct Turn {
     QString reply;
     QString state = QStringLiteral("done");
     QString error = {};
+    QList<StoredFile> files = {};
+    QList<StoredFile> artifacts = {};
 };
+
+StoredFile textFile(const QString &name, const QString &text)
+{
+    return {QString(), name, QStringLiteral("text/plain"), text.toUtf8()};
+}
+
+// A 96 × 64 PNG: a coral square on two bands.
+StoredFile screenshot()
+{
+    return {QString(), QStringLiteral("screenshot.png"), QStringLiteral("image/png"),
+            QByteArray::fromBase64(
+                "iVBORw0KGgoAAAANSUhEUgAAAGAAAABACAIAAABqVuVZAAAAgElEQVR42u3QsQ0AEAAAQdOorWQKMZMhaVUqIuGSX+AvxJi0KC"
+                "AABAgQIECAAAESIECAAAECBAiQDgP1mq8ECBAgQIAAAQIECBAgQIAA/QFUWt/eLaATL4AAAQIECBAgQIAAAQIECNAfQC8FCBAg"
+                "QIAAAQIESIAAAQIECBAgQJoaX2i74N6MfJEAAAAASUVORK5CYII=")};
+}
 
 struct Seeder {
     Store &store;
@@ -103,6 +120,8 @@ struct Seeder {
             m.reply = turn.reply;
             m.mode = QStringLiteral("read");
             m.error = turn.error;
+            m.files = turn.files;
+            m.artifacts = turn.artifacts;
             last = store.addMessage(m);
             created += 4 * kMinute;
         }
@@ -219,8 +238,17 @@ void seedDemo(Store &store, Auth &auth, const Options &options, qint64 nowMs)
     QString pinned;
     seed.chat(seed.base(personal, site, demo, QStringLiteral("Fix the flaky sign-in test"), QStringLiteral("codex"),
                         codexModel, QStringLiteral("done"), 5 * kMinute),
-              {{QStringLiteral("The sign-in test fails about one run in five. Why?"),
-                QStringLiteral("The test types before the form is attached. It now waits for the field to be ready.")},
+              {{QStringLiteral("The sign-in test fails about one run in five. Why? The log and a screenshot are attached."),
+                QStringLiteral("The test types before the form is attached. It now waits for the field to be ready:\n\n"
+                               "```ts\nawait page.waitForSelector('#email', { state: 'attached' });\n"
+                               "await page.fill('#email', user.email);\n```\n\nThe patch is attached."),
+                QStringLiteral("done"), QString(),
+                {screenshot(), textFile(QStringLiteral("ci-log.txt"),
+                                        QStringLiteral("FAIL signin.spec.ts\n  expected #email to be visible\n  at 2.31s\n"))},
+                {textFile(QStringLiteral("wait-for-form.diff"),
+                          QStringLiteral("--- a/tests/signin.spec.ts\n+++ b/tests/signin.spec.ts\n@@ -12,3 +12,4 @@\n"
+                                         "+  await page.waitForSelector('#email', { state: 'attached' });\n"
+                                         "   await page.fill('#email', user.email);\n"))}},
                {QStringLiteral("Run it 50 times to be sure."), QStringLiteral("50 of 50 runs passed.")}},
               &pinned);
     QString dark;
@@ -233,7 +261,10 @@ void seedDemo(Store &store, Auth &auth, const Options &options, qint64 nowMs)
         &dark);
     store.scheduleReply(dark, darkReply,
         QStringLiteral("I added a toggle button to the header. It flips a data-theme attribute on the root "
-                       "element, and theme.css now defines both palettes. The choice is kept in local storage."));
+                       "element, and theme.css now defines both palettes:\n\n```css\n:root[data-theme=\"dark\"] {\n"
+                       "  --bg: #0e0e12;\n  --fg: #ffffff;\n}\n```\n\nThe choice is kept in local storage."),
+        {textFile(QStringLiteral("theme-toggle.diff"),
+                  QStringLiteral("+<button id=\"theme\" aria-label=\"Theme\"></button>\n"))});
     QString release;
     const QString releaseReply = seed.chat(
         seed.base(personal, gateway, demo, QStringLiteral("Write the release notes for 2.4"), QStringLiteral("opencode"),
@@ -242,7 +273,9 @@ void seedDemo(Store &store, Auth &auth, const Options &options, qint64 nowMs)
         &release);
     store.scheduleReply(release, releaseReply,
         QStringLiteral("Release 2.4 brings per-route rate limits, faster cold starts and clearer error pages. "
-                       "Upgrading needs no configuration change."));
+                       "Upgrading needs no configuration change."),
+        {textFile(QStringLiteral("RELEASE-2.4.md"),
+                  QStringLiteral("# 2.4\n\n- Per-route rate limits\n- Faster cold starts\n- Clearer error pages\n"))});
     seed.chat(seed.base(personal, gateway, demo, QStringLiteral("Refactor the rate limiter"), QStringLiteral("opencode"),
                         openModel, QStringLiteral("cancelled"), 50 * kMinute),
               {{QStringLiteral("Split limiter.go into a token bucket and a store."),
@@ -318,6 +351,12 @@ void seedDemo(Store &store, Auth &auth, const Options &options, qint64 nowMs)
                           {QStringLiteral("theme"), QStringLiteral("dark")},
                           {QStringLiteral("color"), 0},
                           {QStringLiteral("pins"), QJsonArray{pinned}}});
+
+    if (options.seedMessages > 0) {
+        Chat longChat = seed.base(personal, site, demo, QStringLiteral("Long conversation"), QStringLiteral("codex"),
+                                  codexModel, QStringLiteral("done"), 30 * kMinute);
+        seedLongChat(store, longChat, options.seedMessages);
+    }
 }
 
 } // namespace devrelay

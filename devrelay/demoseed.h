@@ -12,6 +12,10 @@ namespace devrelay {
 // All seeded accounts use the demo password.
 void seedDemo(Store &store, Auth &auth, const Options &options, qint64 nowMs);
 
+// Adds `base` with `turns` finished turns of mixed Chinese, English, emoji and code (about
+// 500 bytes each), with an attachment or an artifact now and then.
+void seedLongChat(Store &store, const Chat &base, int turns);
+
 // The seeded teammates' addresses.
 QString demoMemberEmail();
 QString demoRequesterEmail();

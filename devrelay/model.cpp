@@ -83,6 +83,30 @@ QJsonObject Chat::toJson() const
             {QStringLiteral("updated"), updated}};
 }
 
+QJsonObject StoredFile::listing() const
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("size"), data.size()}};
+}
+
+QJsonObject StoredFile::toJson() const
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("type"), type},
+            {QStringLiteral("data"), QString::fromLatin1(data.toBase64())}};
+}
+
+static QJsonArray listings(const QList<StoredFile> &files)
+{
+    QJsonArray out;
+    for (const StoredFile &file : files)
+        out.append(file.listing());
+    return out;
+}
+
 QJsonObject Message::toJson() const
 {
     QJsonObject o{{QStringLiteral("id"), id},
@@ -97,8 +121,8 @@ QJsonObject Message::toJson() const
                   {QStringLiteral("effort"), effort},
                   {QStringLiteral("skill"), skill},
                   {QStringLiteral("ref"), ref},
-                  {QStringLiteral("files"), QJsonArray()},
-                  {QStringLiteral("artifacts"), QJsonArray()}};
+                  {QStringLiteral("files"), listings(files)},
+                  {QStringLiteral("artifacts"), listings(artifacts)}};
     if (!error.isEmpty())
         o.insert(QStringLiteral("error"), error);
     return o;

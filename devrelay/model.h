@@ -80,6 +80,18 @@ struct Chat {
     QJsonObject toJson() const;
 };
 
+// A file of a message: an attachment of the question or an artifact of the reply. The
+// state document lists it without its data; "attachment" and "artifact" hand it out.
+struct StoredFile {
+    QString id;
+    QString name;
+    QString type;
+    QByteArray data;               // the bytes, not encoded
+
+    QJsonObject listing() const;   // {id, name, type, size}
+    QJsonObject toJson() const;    // {id, name, type, data (Base64)}
+};
+
 // One question and its reply, the shape the transcript page reads.
 struct Message {
     QString id;
@@ -96,6 +108,8 @@ struct Message {
     QString skill;
     QString ref;
     QString error;
+    QList<StoredFile> files;
+    QList<StoredFile> artifacts;
 
     QJsonObject toJson() const;
 };

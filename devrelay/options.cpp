@@ -28,7 +28,10 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
                                          QStringLiteral("Do not offer sign-in by e-mailed code."));
     const QCommandLineOption hooks(QStringLiteral("test-hooks"),
                                    QStringLiteral("Serve the test-only paths under /api/_test/."));
-    parser.addOptions({port, email, password, otp, noCodeLogin, hooks});
+    const QCommandLineOption seedMessages(QStringLiteral("seed-messages"),
+                                          QStringLiteral("Add the chat \"Long conversation\" with N turns."),
+                                          QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({port, email, password, otp, noCodeLogin, hooks, seedMessages});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -62,6 +65,12 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     options->otp = parser.isSet(otp);
     options->codeLogin = !parser.isSet(noCodeLogin);
     options->testHooks = parser.isSet(hooks);
+    const int turns = parser.value(seedMessages).toInt(&ok);
+    if (!ok || turns < 0 || turns > 100000) {
+        *error = QStringLiteral("--seed-messages must be 0..100000");
+        return false;
+    }
+    options->seedMessages = turns;
     return true;
 }
 

@@ -13,6 +13,7 @@ struct Options {
     bool otp = false;                 // "info": creating an account needs an e-mailed code
     bool codeLogin = true;            // "info": sign-in by e-mailed code is offered
     bool testHooks = false;           // serves /api/_test/* (tests only)
+    int seedMessages = 0;             // > 0: a chat of that many turns, for benchmarks and demos
 };
 
 // Parses the arguments (argv[0] first). On failure returns false with a message in *error;

@@ -29,7 +29,8 @@ QStringList chunksOf(const QString &text)
 }
 } // namespace
 
-void Store::scheduleReply(const QString &t, const QString &m, const QString &text)
+void Store::scheduleReply(const QString &t, const QString &m, const QString &text,
+                          const QList<StoredFile> &artifacts)
 {
     const Message *msg = message(m);
     if (!msg || !chat(t))
@@ -38,6 +39,7 @@ void Store::scheduleReply(const QString &t, const QString &m, const QString &tex
     job.t = t;
     job.m = m;
     job.chunks = chunksOf(text);
+    job.artifacts = artifacts;
     job.phase = msg->state == QLatin1String("queued") ? 0 : msg->state == QLatin1String("running") ? 1 : 2;
     job.shown = job.phase == 2 ? 1 : 0;
     jobs_.append(job);
@@ -82,6 +84,8 @@ bool Store::advance(ReplyJob &job)
             m->reply += job.chunks.at(job.shown++);
             job.next += kChunk;
         } else {
+            m->artifacts = job.artifacts;
+            numberFiles(*m);
             finishReply(*c, *m, job.next / 1000);
             touchSpace(c->space);
             return false;

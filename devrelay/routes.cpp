@@ -48,6 +48,8 @@ Routes::Routes(Store &store, Auth &auth, const Options &options)
         {QStringLiteral("prefs"), {true, &Routes::prefs}},
         {QStringLiteral("share"), {true, &Routes::share}},
         {QStringLiteral("rename"), {true, &Routes::rename}},
+        {QStringLiteral("attachment"), {true, &Routes::attachment}},
+        {QStringLiteral("artifact"), {true, &Routes::artifact}},
     };
     if (options_.testHooks)
         routes_.insert(QStringLiteral("_test/code"), {false, &Routes::lastCode});

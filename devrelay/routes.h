@@ -56,6 +56,9 @@ private:
     Reply share(const Call &call, Lock &lock);
     Reply rename(const Call &call, Lock &lock);
     Reply lastCode(const Call &call, Lock &lock);
+    Reply attachment(const Call &call, Lock &lock);
+    Reply artifact(const Call &call, Lock &lock);
+    Reply storedFile(const QString &kind, const Call &call);
 
     Reply signIn(const QString &user, qint64 now);
 

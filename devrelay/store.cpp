@@ -87,9 +87,19 @@ QString Store::addChat(Chat chat)
     return insert(chats_, std::move(chat), nextChatId());
 }
 
+void Store::numberFiles(Message &message)
+{
+    // Unique within the chat: the message's id and the file's place.
+    for (qsizetype i = 0; i < message.files.size(); ++i)
+        message.files[i].id = QStringLiteral("%1-f%2").arg(message.id).arg(i + 1);
+    for (qsizetype i = 0; i < message.artifacts.size(); ++i)
+        message.artifacts[i].id = QStringLiteral("%1-a%2").arg(message.id).arg(i + 1);
+}
+
 QString Store::addMessage(Message message)
 {
     message.id = nextId(QStringLiteral("m"));
+    numberFiles(message);
     if (const Chat *c = chat(message.t))
         touchSpace(c->space);
     messages_.append(message);

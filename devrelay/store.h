@@ -35,7 +35,8 @@ public:
     // Lets the reply of message `m` in chat `t` progress: queued -> running -> streaming
     // `text` -> done. The clock starts when the chat's author next signs in
     // (armReplies), so a seeded reply is still in progress when the demo begins.
-    void scheduleReply(const QString &t, const QString &m, const QString &text);
+    void scheduleReply(const QString &t, const QString &m, const QString &text,
+                       const QList<StoredFile> &artifacts = {});
     void armReplies(const QString &user, Millis now);
 
     // Applies what time has done: reply progress, quota resets, runs ageing out of periods.
@@ -60,6 +61,11 @@ public:
     QString revision(const View &view) const;
     QJsonObject document(const View &view, Millis now) const;
 
+    // A question's attachment ("attachment") or a reply's artifact ("artifact") `id` of chat
+    // `t` in space `s`, when the user may see that chat there; else null.
+    const StoredFile *file(const QString &user, const QString &s, const QString &kind, const QString &t,
+                           const QString &id) const;
+
     // --- changes; false when the user may not make them ---
     void setPrefs(const QString &user, const QJsonObject &prefs);
     bool rename(const QString &user, const QString &t, const QString &title);
@@ -70,6 +76,7 @@ private:
         QString t;
         QString m;
         QStringList chunks;
+        QList<StoredFile> artifacts;   // come with the finished reply
         int shown = 0;
         int phase = 0;         // 0 queued, 1 running, 2 streaming
         bool armed = false;
@@ -80,6 +87,7 @@ private:
     QString insert(QList<Record> &list, Record record, const QString &id);   // marks its space changed
     QString nextId(const QString &prefix);
     QString nextChatId();
+    static void numberFiles(Message &message);
     void touchSpace(const QString &space);
     void touchUser(const QString &user);
     Space *spaceRecord(const QString &id);

@@ -56,6 +56,9 @@ private slots:
         QVERIFY(turnsShown(view, 12));
         QCOMPARE(probe(view, QStringLiteral("document.querySelectorAll('.code').length")).toInt(), 4);
         view.grab(QStringLiteral("transcript-smoke"), 400);
+        probe(view, QStringLiteral("(function(){const f=document.createElement('iframe'); f.srcdoc='<p>x</p>'; document.body.append(f); window.f1=f; const g=document.createElement('iframe'); g.src=URL.createObjectURL(new Blob(['<p>y</p>'],{type:'text/html'})); document.body.append(g); window.f2=g; return 1})()"));
+        QTest::qWait(1500);
+        qDebug() << probe(view, QStringLiteral("[typeof f1.contentWindow.qt, f1.contentWindow.location.href, typeof f2.contentWindow.qt, String(f2.contentWindow.location.href), typeof qt, Object.keys(window.qt||{}).join()].join(' ')"));
     }
 };
 
