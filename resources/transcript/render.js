@@ -11,9 +11,6 @@
       const waiting = new Map();
       let next = 0;
       const transport = qt.webChannelTransport;
-      // Only this page's bridge holds the transport: a same-origin frame cannot reach it
-      // through window.parent.
-      try { delete window.qt; } catch (e) { /* kept when the engine made it fixed */ }
       const channel = new Promise((resolve) => {
         new QWebChannel(transport, (c) => {
           const bridgeObject = c.objects.lumvark;

@@ -203,7 +203,10 @@ std::optional<QByteArray> TranscriptBridge::strictBase64(const QString &text)
 
 TranscriptChannel::TranscriptChannel(TranscriptBridge *bridge, QObject *parent) : QObject(parent), m_bridge(bridge)
 {
-    connect(bridge, &TranscriptBridge::replied, this, &TranscriptChannel::replied);
+    connect(bridge, &TranscriptBridge::replied, this,
+            [this](int generation, const QString &id, const QJsonValue &value, const QString &error) {
+                emit replied(generation, id, value.toVariant(), error);
+            });
 }
 
 void TranscriptChannel::post(int generation, const QString &id, const QJsonValue &body)

@@ -87,7 +87,8 @@ public:
     Q_INVOKABLE void post(int generation, const QString &id, const QJsonValue &body);
 
 signals:
-    void replied(int generation, const QString &id, const QJsonValue &value, const QString &error);
+    // The value as a variant: the channel sends a QJsonValue argument as an empty array.
+    void replied(int generation, const QString &id, const QVariant &value, const QString &error);
 
 private:
     QPointer<TranscriptBridge> m_bridge;
