@@ -16,7 +16,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include "conversation/transcriptcoordinator.h"
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QtWebEngineQuick::initialize();
+    TranscriptCoordinator::prepareWebEngine();
     QGuiApplication::setOrganizationName(QStringLiteral("LumvarkBench"));
     QGuiApplication::setApplicationName(QStringLiteral("bench_workspace"));
     QGuiApplication gui(argc, argv);

@@ -179,8 +179,10 @@ window.LumvarkTranscript = (function () {
     }
 
     update(message) {
-      if (message === this.message) return;
+      if (message === this.message && lang === this.lang) return;
+      const relabel = lang !== this.lang;
       this.message = message;
+      this.lang = lang;
       const state = String(message.state || "");
       const files = Array.isArray(message.files) ? message.files : [];
       const artifacts = Array.isArray(message.artifacts) ? message.artifacts : [];
@@ -190,6 +192,7 @@ window.LumvarkTranscript = (function () {
         if (message.model) this.meta.append(element("span", "", String(message.model)));
       }
       const reply = typeof message.reply === "string" ? message.reply : "";
+      if (relabel) this.replyText = null; // code blocks carry labels in the language
       this.drawReply(reply, state === "streaming" || state === "running");
       if (this.changed("status", [state, message.error, reply === "", lang])) this.drawStatus(state, reply, message.error);
       if (this.changed("artifacts", [artifacts, lang])) {
@@ -650,6 +653,17 @@ window.LumvarkTranscript = (function () {
       }
     }
   }
+
+  // Highlighting compiles a language on its first use: do that for the common ones while the
+  // page waits for its first conversation, not during it.
+  setTimeout(() => {
+    try {
+      markdown(["ts", "js", "cpp", "python", "yaml", "json", "bash", "css", "go", "rust"]
+        .map((l) => "```" + l + "\nconst x = 1;\n```").join("\n\n"));
+    } catch (e) {
+      md = null;
+    }
+  }, 0);
 
   return {
     mount(element, bridge) {

@@ -4,6 +4,7 @@
 #include "shots.h"
 
 #include <QJSValue>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
 #include <QVariant>
@@ -63,6 +64,41 @@ inline QVariant probe(ShotWindow &view, const QString &script, int timeoutMs = 1
     if (!QTest::qWaitFor([&] { return root->property("probeDone").toBool(); }, timeoutMs))
         return QStringLiteral("<no answer>");
     QVariant value = root->property("probeResult");
+    if (value.userType() == qMetaTypeId<QJSValue>())
+        value = value.value<QJSValue>().toVariant();
+    return value;
+}
+
+// Runs `script` in the page of any transcript web view (found by its object name).
+class PageProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    QVariant value;
+    bool done = false;
+
+public slots:
+    void take(const QVariant &result)
+    {
+        value = result;
+        done = true;
+    }
+};
+
+inline QVariant probeWeb(QQuickItem *web, const QString &script, int timeoutMs = 10000)
+{
+    QQmlEngine *engine = qmlEngine(web);
+    if (!engine)
+        return QStringLiteral("<no engine>");
+    PageProbe sink;
+    QJSValue callback = engine->evaluate(QStringLiteral("(function (sink) { return function (r) { sink.take(r) } })"))
+                            .call({engine->newQObject(&sink)});
+    QJSEngine::setObjectOwnership(&sink, QJSEngine::CppOwnership);
+    QMetaObject::invokeMethod(web, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
+    if (!QTest::qWaitFor([&] { return sink.done; }, timeoutMs))
+        return QStringLiteral("<no answer>");
+    QVariant value = sink.value;
     if (value.userType() == qMetaTypeId<QJSValue>())
         value = value.value<QJSValue>().toVariant();
     return value;
