@@ -98,7 +98,7 @@ private:
     void failed(const QStringList &signature);
 
     TranscriptBridge *m_bridge = nullptr;
-    TranscriptChannel *m_channel = nullptr;
+    QPointer<TranscriptChannel> m_channel;
     TranscriptFeed m_feed;
     QUrl m_page;
     QTimer m_spinner;

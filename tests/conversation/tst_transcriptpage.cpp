@@ -168,6 +168,24 @@ private slots:
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), turn(0)["reply"].toString());
     }
 
+    void theChannelOffersOnlyItsCall()
+    {
+        auto view = show(document(turns(1), QStringLiteral("r1")));
+        QVERIFY(turnsShown(*view, 1));
+        // The channel publishes QObject's own members too; deleteLater() on a registered object
+        // is refused by the channel, so the page cannot end the bridge.
+        probe(*view, QStringLiteral("new QWebChannel(qt.webChannelTransport, (c) => { window.members = Object.keys(c.objects.lumvark);"
+                                    " c.objects.lumvark.deleteLater(); }); 1"));
+        QVERIFY(pageTrue(*view, QStringLiteral("Array.isArray(window.members)")));
+        QVERIFY(probe(*view, QStringLiteral("window.members.includes('post') && window.members.includes('replied')")).toBool());
+        QTest::qWait(200);
+        TranscriptCoordinator *coordinator = coordinatorOf(*view);
+        QVERIFY(coordinator && coordinator->channel());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        probe(*view, QStringLiteral("document.querySelector('.copy-reply').click(); 1"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), turn(0)["reply"].toString());
+    }
+
     void unchangedTurnsKeepTheirNodes()
     {
         QJsonArray messages = turns(14);
