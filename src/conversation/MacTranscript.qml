@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls as C
-import Lumvark.Core
 import Lumvark.Conversation
 
 // The open chat's conversation, drawn by the transcript page in a web view. It takes all

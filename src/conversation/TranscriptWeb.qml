@@ -31,8 +31,9 @@ WebEngineView {
     settings.hyperlinkAuditingEnabled: false
     settings.dnsPrefetchEnabled: false
     settings.focusOnNavigationEnabled: false
+    // In the main world (the default), the one the render script runs in; Qt gives the
+    // transport to the main frame only.
     webChannel: channel
-    webChannelWorld: WebEngineScript.MainWorld
 
     WebChannel { id: channel }
 
@@ -55,7 +56,7 @@ WebEngineView {
     }
     function evaluate(id, script) {
         const coordinator = view.coordinator
-        view.runJavaScript(script, WebEngineScript.MainWorld, function (result) {
+        view.runJavaScript(script, 0, function (result) {
             coordinator.scriptFinished(id, result)
         })
     }
