@@ -315,6 +315,58 @@ private slots:
         QTRY_VERIFY(!view->root()->property("zoomed").toBool());
     }
 
+    void screens_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("lang");
+        for (const char *theme : {"dark", "light"})
+            for (const char *lang : {"en", "zh"})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(theme, lang))) << theme << lang;
+    }
+
+    // A conversation with code, files, a failed turn and a reply streaming in; then the reader
+    // and the zoomed look. Written to build/shots/ and looked at.
+    void screens()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, lang);
+        s->setLang(lang);
+        QJsonObject prefs = s->prefs().fields();
+        prefs.insert(QStringLiteral("color"), theme == QLatin1String("dark") ? 0 : 4);
+        s->setPrefs(Item(prefs));
+        QJsonArray messages = turns(4);
+        QJsonObject failed = turn(4);
+        failed.insert(QStringLiteral("state"), QStringLiteral("failed"));
+        failed.insert(QStringLiteral("reply"), QString());
+        failed.insert(QStringLiteral("error"), QStringLiteral("The agent stopped: usage limit reached."));
+        messages.append(failed);
+        QJsonObject streaming = turn(6);
+        streaming.insert(QStringLiteral("state"), QStringLiteral("streaming"));
+        streaming.insert(QStringLiteral("reply"), QStringLiteral("正在修改 `auth/callback.ts`：\n\n```ts\nconst name = 'lv_session';\nexport function read"));
+        streaming.insert(QStringLiteral("files"), QJsonArray());
+        messages.append(streaming);
+        server->fallback(QStringLiteral("attachment"), [](const ScriptedServer::Request &) {
+            return ScriptedServer::json(200, "{\"id\":\"f0\",\"name\":\"screenshot.png\",\"type\":\"image/png\",\"data\":\""
+                "iVBORw0KGgoAAAANSUhEUgAAAGAAAABACAIAAABqVuVZAAAAgElEQVR42u3QsQ0AEAAAQdOorWQKMZMhaVUqIuGSX+AvxJi0KC"
+                "AABAgQIECAAAESIECAAAECBAiQDgP1mq8ECBAgQIAAAQIECBAgQIAA/QFUWt/eLaATL4AAAQIECBAgQIAAAQIECNAfQC8FCBAg"
+                "QIAAAQIESIAAAQIECBAgQJoaX2i74N6MfJEAAAAASUVORK5CYII=\"}");
+        });
+        auto view = show(document(messages, QStringLiteral("r1")));
+        view->root()->setProperty("dark", theme == QLatin1String("dark"));
+        QVERIFY(turnsShown(*view, 6));
+        QVERIFY(pageTrue(*view, QStringLiteral("document.body.classList.contains('light') === %1 && document.documentElement.lang === '%2'")
+                                    .arg(theme == QLatin1String("light") ? "true" : "false", lang)));
+        QVERIFY(pageTrue(*view, QStringLiteral("!!document.querySelector('.chip.attachment img')")));
+        QVERIFY(!view->grab(QStringLiteral("transcript-page-%1-%2").arg(theme, lang), 400).isEmpty());
+        s->setReaderOpen(true);
+        QVERIFY(pageTrue(*view, QStringLiteral("!document.querySelector('.reader').hidden")));
+        QVERIFY(!view->grab(QStringLiteral("transcript-page-reader-%1-%2").arg(theme, lang), 300).isEmpty());
+        s->setReaderOpen(false);
+        probe(*view, QStringLiteral("document.querySelector('.zoom-toggle').click(); 1"));
+        QTRY_VERIFY(view->root()->property("zoomed").toBool());
+        QVERIFY(!view->grab(QStringLiteral("transcript-page-zoomed-%1-%2").arg(theme, lang), 300).isEmpty());
+    }
+
     void crashedPageIsMountedAfresh()
     {
         auto view = show(document(turns(3), QStringLiteral("r1")));
