@@ -3,7 +3,8 @@
 #include "core/fault.h"
 #include "core/item.h"
 #include "core/session.h"
-#include "linkcheck.h"
+#include "clipboard.h"
+#include "links.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>

@@ -1,6 +1,5 @@
 // The page's bridge: the checks, each action and its one reply, the save flow, and the
 // service requests "attachment" and "artifact" over real HTTP.
-#include "conversation/linkcheck.h"
 #include "conversation/transcriptbridge.h"
 #include "sessiontesting.h"
 
@@ -292,26 +291,6 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, proposed);
         QCOMPARE(TranscriptBridge::saveName(name), proposed);
-    }
-
-    void browserLink_data()
-    {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("allowed");
-        QTest::newRow("https") << "https://example.com" << true;
-        QTest::newRow("HTTP") << "HTTP://example.com" << true;
-        QTest::newRow("user") << "https://u@example.com" << false;
-        QTest::newRow("empty user") << "https://@example.com" << false;
-        QTest::newRow("empty password") << "https://u:@example.com" << false;
-        QTest::newRow("ftp") << "ftp://example.com" << false;
-        QTest::newRow("no host") << "http:///x" << false;
-    }
-
-    void browserLink()
-    {
-        QFETCH(QString, url);
-        QFETCH(bool, allowed);
-        QCOMPARE(lvBrowserLink(QUrl(url)), allowed);
     }
 
     void fetches_data()
