@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace conversationdata;
 
@@ -162,6 +163,15 @@ private slots:
         QVERIFY(pageTrue(*view, QStringLiteral("a.contentDocument && a.contentDocument.readyState === 'complete' && b.contentDocument && b.contentDocument.readyState === 'complete'")));
         QCOMPARE(text(*view, "[typeof a.contentWindow.qt, typeof b.contentWindow.qt].join()"),
                  QStringLiteral("undefined,undefined"));
+        // A frame of another site is refused, and the page cannot open windows.
+        probe(*view, QStringLiteral("const c = document.createElement('iframe'); c.src = %1; document.body.append(c); window.c = c;"
+                                    "window.opened = window.open('https://example.com/') === null; 1")
+                         .arg(js(server->origin() + QStringLiteral("/frame"))));
+        QTest::qWait(300);
+        QVERIFY(probe(*view, QStringLiteral("window.opened")).toBool());
+        for (const ScriptedServer::Request &request : server->requests())
+            QVERIFY2(request.target.startsWith("/api/"), request.target.constData());
+        QCOMPARE(text(*view, "location.href"), QStringLiteral("qrc:/transcript/Transcript.html"));
         // The page itself still reaches the app.
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         probe(*view, QStringLiteral("document.querySelector('.copy-reply').click(); 1"));
@@ -298,6 +308,22 @@ private slots:
         QCOMPARE(text(*view, "document.querySelector('.overlay pre').textContent"), QStringLiteral("<b>hi</b> 你好"));
         QCOMPARE(server->requests(QStringLiteral("attachment")).last().json().value(QStringLiteral("t")).toString(), QStringLiteral("c1"));
         probe(*view, QStringLiteral("document.querySelector('.close-file').click(); 1"));
+        // A file the page cannot show is saved where the user chooses.
+        QTemporaryDir dir;
+        TranscriptCoordinator *coordinator = coordinatorOf(*view);
+        connect(coordinator->bridge(), &TranscriptBridge::saveRequested, this,
+                [&](const QString &token, const QString &name) {
+                    coordinator->bridge()->saveChosen(token, QUrl::fromLocalFile(dir.filePath(name)));
+                });
+        server->answer(QStringLiteral("artifact"),
+                       ScriptedServer::json(200, R"({"id":"z1","name":"../build.zip","type":"application/zip","data":"UEsFBgAAAAA="})"));
+        probe(*view, QStringLiteral("window.surface.update(Object.assign({}, window.lvLastInfo, {messages: window.lvLastInfo.messages.map((m, i) =>"
+                                    " i === 0 ? Object.assign({}, m, {artifacts: [{id: 'z1', name: 'build.zip', type: 'application/zip', size: 8}]}) : m)})); 1"));
+        probe(*view, QStringLiteral("document.querySelector('.chip.artifact[data-id=\"z1\"]').click(); 1"));
+        QTRY_VERIFY(QFile::exists(dir.filePath(QStringLiteral("build.zip"))));
+        QFile zip(dir.filePath(QStringLiteral("build.zip")));
+        QVERIFY(zip.open(QIODevice::ReadOnly));
+        QCOMPARE(zip.readAll(), QByteArray::fromBase64("UEsFBgAAAAA="));
         // A file that cannot be fetched: the notice.
         fileGone = true;
         probe(*view, QStringLiteral("document.querySelector('.chip[data-id=\"n1\"]').click(); 1"));
