@@ -143,7 +143,7 @@ int main(int argc, char **argv)
     const int count = args.size() > 1 ? args.at(1).toInt() : 10000;
     initQmlModules();
 
-    qputenv("LUMVARK_ORIGIN", "http://127.0.0.1:9");
+    // No service: the documents are applied directly.
     Session s;
     s.setLang(QStringLiteral("en"));
     Session::setInstance(&s);

@@ -319,24 +319,31 @@ private slots:
 
     void failedRenderNoticesOnceAndRendersAgain()
     {
+        // The next update: a document of the same revision whose unrelated parts moved.
+        int updates = 0;
+        const auto update = [&] {
+            QJsonObject doc = document(turns(4), QStringLiteral("r2"));
+            doc.insert(QStringLiteral("stats"), QJsonArray{++updates});
+            s->setState(Item(doc));
+            settle();
+        };
         startLoaded(document(turns(3), QStringLiteral("r1")));
         s->setState(Item(document(turns(4), QStringLiteral("r2"))));
         settle();
         answerRender(ok(false));
         QVERIFY(noticed());
-        QCOMPARE(s->lang(), QStringLiteral("en"));
-        // The same document again renders in full, since the page may have lost it.
+        // The next update renders in full though nothing it shows changed: the page may have lost it.
         const int before = int(renders().size());
-        s->setState(Item(document(turns(4), QStringLiteral("r2"))));
-        settle();
+        update();
         QCOMPARE(int(renders().size()), before + 1);
         QVERIFY(renders().last().change.value(QStringLiteral("full")).toBool());
         // Failing again for the same content stays quiet; a success resets that.
         answerRender(ok(false));
         QVERIFY(!noticed());
-        s->setState(Item(document(turns(4), QStringLiteral("r2"))));
-        settle();
+        update();
         answerRender(ok(true));
+        update();
+        QCOMPARE(int(renders().size()), before + 2); // rendered, nothing to render again
         s->setState(Item(document(turns(5), QStringLiteral("r3"))));
         settle();
         QCOMPARE(renders().last().change.value(QStringLiteral("keep")).toInt(), 4);
