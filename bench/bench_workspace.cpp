@@ -4,19 +4,14 @@
 // locally first, so the workspace is built afresh; the first round is the cold one.
 #include "app/lumvark.h"
 #include "core/sessionoptions.h"
-#include "core/modules.h"
 #include "core/session.h"
 #include "devrelayprocess.h"
+#include "livewindow.h"
 #include "taskwait.h"
 
-#include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTimer>
-#include "conversation/transcriptcoordinator.h"
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -25,41 +20,9 @@ namespace {
 std::unique_ptr<DevRelayProcess> relay;
 Lumvark *app = nullptr;
 
-double residentMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
+QQuickWindow *window() { return quickWindow(); }
 
-QQuickWindow *window()
-{
-    for (QWindow *w : QGuiApplication::topLevelWindows())
-        if (auto *q = qobject_cast<QQuickWindow *>(w))
-            return q;
-    return nullptr;
-}
-
-// Waits for the next frame of the window; false after `timeoutMs`.
-bool nextFrame(int timeoutMs = 10000)
-{
-    QQuickWindow *w = window();
-    QEventLoop loop;
-    bool swapped = false;
-    auto c = QObject::connect(w, &QQuickWindow::frameSwapped, &loop, [&] {
-        swapped = true;
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    w->requestUpdate();
-    loop.exec();
-    QObject::disconnect(c);
-    return swapped;
-}
+bool nextFrame(int timeoutMs = 10000) { return nextFrame(window(), timeoutMs); }
 
 bool contains(QQuickItem *item, const QString &name)
 {
@@ -130,15 +93,9 @@ BENCHMARK(signInToWorkspace)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    TranscriptCoordinator::prepareWebEngine();
-    QGuiApplication::setOrganizationName(QStringLiteral("LumvarkBench"));
-    QGuiApplication::setApplicationName(QStringLiteral("bench_workspace"));
+    prepareGuiProcess("bench_workspace");
     QGuiApplication gui(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    lumvark::importModules();
+    finishGuiSetup();
 
     relay = std::make_unique<DevRelayProcess>();
     if (!relay->start()) {

@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +21,28 @@ Items parse(const QString &spec)
             o.insert("title", parts[1]);
         out.append(Item(o));
     }
+    return out;
+}
+
+using RowKey = ItemListModel::RowKey;
+
+// After every update: the rows are the list given, in its order, and no two rows share a key.
+void checkRows(const ItemListModel &model, const Items &expected)
+{
+    QCOMPARE(model.rowCount(), int(expected.size()));
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(model.get(i).fields(), expected[i].fields());
+    const QList<RowKey> &keys = model.rowKeys();
+    QCOMPARE(QSet<RowKey>(keys.cbegin(), keys.cend()).size(), keys.size());
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(model.indexOf(keys[i]), i);
+}
+
+QHash<RowKey, QPersistentModelIndex> persistentRows(const ItemListModel &model)
+{
+    QHash<RowKey, QPersistentModelIndex> out;
+    for (int i = 0; i < model.rowCount(); ++i)
+        out.insert(model.rowKeys()[i], QPersistentModelIndex(model.index(i)));
     return out;
 }
 
@@ -78,9 +101,7 @@ private slots:
         model.setItems(parse(before));
 
         // Each surviving row must keep its identity (a persistent index follows it).
-        QHash<QString, QPersistentModelIndex> persistent;
-        for (int i = 0; i < model.rowCount(); ++i)
-            persistent.insert(model.keys()[i], QPersistentModelIndex(model.index(i)));
+        const QHash<RowKey, QPersistentModelIndex> persistent = persistentRows(model);
 
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
@@ -92,9 +113,7 @@ private slots:
         model.setItems(next);
 
         QCOMPARE(resets.count(), 0);
-        QCOMPARE(model.rowCount(), int(next.size()));
-        for (int i = 0; i < next.size(); ++i)
-            QCOMPARE(model.get(i).fields(), next[i].fields());
+        checkRows(model, next);
         int insertedRows = 0, removedRows = 0, changedRows = 0;
         for (const auto &args : inserts)
             insertedRows += args[2].toInt() - args[1].toInt() + 1;
@@ -131,18 +150,114 @@ private slots:
                 if (random.bounded(3) != 0)
                     pool.append(QString::number(i) + QLatin1Char(':') + QString::number(random.bounded(2)));
             std::shuffle(pool.begin(), pool.end(), random);
-            QHash<QString, QPersistentModelIndex> persistent;
-            for (int i = 0; i < model.rowCount(); ++i)
-                persistent.insert(model.keys()[i], QPersistentModelIndex(model.index(i)));
+            const QHash<RowKey, QPersistentModelIndex> persistent = persistentRows(model);
             const Items next = parse(pool.join(QLatin1Char(' ')));
             model.setItems(next);
-            QCOMPARE(model.rowCount(), int(next.size()));
-            for (int i = 0; i < next.size(); ++i)
-                QCOMPARE(model.get(i).fields(), next[i].fields());
+            checkRows(model, next);
             for (auto it = persistent.cbegin(); it != persistent.cend(); ++it)
                 QCOMPARE(it.value().isValid() ? it.value().row() : -1, model.indexOf(it.key()));
         }
         QCOMPARE(resets.count(), 0);
+    }
+
+    void randomSequencesWithRepeats()
+    {
+        // Few distinct ids, many repeats, ids that look like occurrence marks: every list
+        // ends as given, keys stay unique, and surviving rows keep their persistent index.
+        ItemListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QRandomGenerator random(11);
+        const QString mark(QChar(0x1));
+        const QStringList ids{"a", "b", "a" + mark + "1", "a" + mark + "2", "a/1"};
+        for (int round = 0; round < 400; ++round) {
+            Items next;
+            const int size = int(random.bounded(9));
+            for (int i = 0; i < size; ++i)
+                next.append(Item(QJsonObject{{"id", ids[random.bounded(int(ids.size()))]},
+                                             {"title", QString::number(random.bounded(2))}}));
+            const QHash<RowKey, QPersistentModelIndex> persistent = persistentRows(model);
+            model.setItems(next);
+            checkRows(model, next);
+            for (auto it = persistent.cbegin(); it != persistent.cend(); ++it)
+                QCOMPARE(it.value().isValid() ? it.value().row() : -1, model.indexOf(it.key()));
+        }
+    }
+
+    // Ids that imitate the way an earlier version marked repeated keys (a suffix of U+0001
+    // and the occurrence) once made two rows share a key and crashed the diff.
+    void idsThatLookLikeOccurrences_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // each step: ids separated by "|"; "-" no rows
+        const QString a1 = "a" + QString(QChar(0x1)) + "1";
+        const QString a2 = "a" + QString(QChar(0x1)) + "2";
+        QTest::newRow("a a a1") << QStringList{"a|a|" + a1};
+        QTest::newRow("a1 first") << QStringList{a1 + "|a|a"};
+        QTest::newRow("grow into a collision") << QStringList{"a|" + a1, "a|" + a1 + "|a", "a|a|a|" + a1 + "|" + a2};
+        QTest::newRow("shrink from a collision") << QStringList{"a|a|" + a1 + "|" + a2, a1 + "|a", "a"};
+        QTest::newRow("reorder collisions") << QStringList{"a|a|" + a1, a1 + "|a|a", "a|" + a1 + "|a", "-"};
+        QTest::newRow("empty ids") << QStringList{"||", "|x|", "x||"};
+    }
+    void idsThatLookLikeOccurrences()
+    {
+        QFETCH(QStringList, steps);
+        ItemListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        int step = 0;
+        for (const QString &ids : steps) {
+            Items next;
+            if (ids != QLatin1String("-"))
+                for (const QString &id : ids.split(QLatin1Char('|')))
+                    next.append(Item(QJsonObject{{"id", id}, {"step", step}}));
+            model.setItems(next);
+            checkRows(model, next);
+            ++step;
+        }
+        QCOMPARE(resets.count(), 0);
+    }
+
+    // A long list reversed, shuffled and thinned: the diff stays correct at sizes where a
+    // quadratic search would show, and emits no reset.
+    void largeLists()
+    {
+        ItemListModel model;
+        QRandomGenerator random(3);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        Items rows;
+        for (int i = 0; i < 20000; ++i)
+            rows.append(Item(QJsonObject{{"id", QString::number(i)}}));
+        model.setItems(rows);
+        QCOMPARE(inserts.count(), 1); // one range
+        checkRows(model, rows);
+        std::reverse(rows.begin(), rows.end());
+        model.setItems(rows);
+        checkRows(model, rows);
+        std::shuffle(rows.begin(), rows.end(), random);
+        rows.remove(100, 5000);
+        model.setItems(rows);
+        checkRows(model, rows);
+        QCOMPARE(resets.count(), 0);
+    }
+
+    // A new key field keeps the rows and reports their key role as changed.
+    void keyFieldChangeReportsKeys()
+    {
+        ItemListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setItems({Item(QJsonObject{{"id", "1"}, {"name", "x"}}), Item(QJsonObject{{"id", "2"}, {"name", "y"}})});
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+        model.setKeyField("name");
+        QCOMPARE(model.keys(), QStringList({"x", "y"}));
+        QCOMPARE(removes.count(), 0);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes[0][0].value<QModelIndex>().row(), 0);
+        QCOMPARE(changes[0][1].value<QModelIndex>().row(), 1);
+        QCOMPARE(changes[0][2].value<QList<int>>(), QList<int>{ItemListModel::KeyRole});
+        QCOMPARE(model.data(model.index(1), ItemListModel::KeyRole).toString(), QStringLiteral("y"));
+        model.setKeyField("name");
+        QCOMPARE(changes.count(), 1); // the same field: nothing
     }
 
     void rowsExposeItemAndId()

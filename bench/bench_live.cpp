@@ -1,0 +1,184 @@
+// The signed-in window with everything live (sidebar, top bar, chat rows): a realistic state
+// document applied as a refresh would, measured through to the next frame. At 1x, 4x and 16x
+// the chats; a one-chat change (a reply streaming in); resident memory after 50 applies of
+// changing documents. "block_ms" is the longest stretch the GUI thread did not return to its
+// event loop between the answer and the frame.
+#include "core/session.h"
+#include "livewindow.h"
+#include "statedocument.h"
+
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+LiveWindow *live = nullptr;
+
+// The longest stretch the GUI thread stayed busy: from waking in its event dispatcher to
+// going back to wait, while this watch lives. An upper bound of the longest single block.
+class BlockWatch
+{
+public:
+    BlockWatch()
+    {
+        auto *dispatcher = QAbstractEventDispatcher::instance();
+        m_awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { wake(); });
+        m_sleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { sleep(); });
+        m_clock.start();
+        wake();
+    }
+    ~BlockWatch()
+    {
+        QObject::disconnect(m_awake);
+        QObject::disconnect(m_sleep);
+    }
+    double longestMs() const { return m_longest / 1e6; }
+
+private:
+    void wake()
+    {
+        if (!m_busy)
+            m_since = m_clock.nsecsElapsed();
+        m_busy = true;
+    }
+    void sleep()
+    {
+        if (m_busy)
+            m_longest = std::max(m_longest, m_clock.nsecsElapsed() - m_since);
+        m_busy = false;
+    }
+
+    QElapsedTimer m_clock;
+    qint64 m_since = 0;
+    qint64 m_longest = 0;
+    bool m_busy = false;
+    QMetaObject::Connection m_awake, m_sleep;
+};
+
+struct Figures
+{
+    double totalMs = 0;
+    double blockMs = 0;
+};
+
+// One answer applied and shown: parse and apply (one block), then the event loop until the
+// next frame is on screen.
+Figures applyAndShow(const QByteArray &document)
+{
+    Figures f;
+    QElapsedTimer clock;
+    clock.start();
+    BlockWatch watch; // busy from here: the answer arrived
+    if (!live->apply(document))
+        return {-1, -1};
+    live->nextFrame();
+    f.totalMs = clock.nsecsElapsed() / 1e6;
+    f.blockMs = watch.longestMs();
+    return f;
+}
+
+StateShape shapeAt(int scale)
+{
+    StateShape shape;
+    shape.chats *= scale;
+    return shape;
+}
+
+// Each round applies the next of `documents`, in turn.
+void applyRounds(benchmark::State &state, const QList<QByteArray> &documents)
+{
+    std::vector<double> blocks;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        const Figures f = applyAndShow(documents[next]);
+        if (f.totalMs < 0) {
+            state.SkipWithError("the document was not applied");
+            break;
+        }
+        state.SetIterationTime(f.totalMs / 1000.0);
+        blocks.push_back(f.blockMs);
+        next = (next + 1) % documents.size();
+    }
+    std::sort(blocks.begin(), blocks.end());
+    if (!blocks.empty()) {
+        state.counters["block_ms_median"] = blocks[blocks.size() / 2];
+        state.counters["block_ms_max"] = blocks.back();
+    }
+    state.counters["document_MB"] = double(documents[0].size()) / (1024 * 1024);
+    state.counters["rss_MB"] = residentMB();
+}
+
+// The whole document, changed (a new revision), at 1x, 4x and 16x the chats.
+void applyDocument(benchmark::State &state)
+{
+    const StateShape shape = shapeAt(int(state.range(0)));
+    const QList<QByteArray> documents{makeStateDocument(shape, QStringLiteral("r1"), QStringLiteral("c1")),
+                                      makeStateDocument(shape, QStringLiteral("r2"), QStringLiteral("c1"))};
+    // From the 1x document, as after an earlier poll.
+    applyAndShow(makeStateDocument(shapeAt(1), QStringLiteral("r0"), QStringLiteral("c1")));
+    applyRounds(state, documents);
+    state.counters["chats"] = shape.chats;
+}
+BENCHMARK(applyDocument)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// A reply streaming into the open chat of the 1x document: each answer differs from the last
+// in that chat's status and its last message only.
+void streamOneChat(benchmark::State &state)
+{
+    const StateShape shape;
+    QList<QByteArray> documents;
+    for (int i = 0; i < 8; ++i)
+        documents.append(makeStateDocument(shape, QStringLiteral("s%1").arg(i % 2), QStringLiteral("c1"), 200 + 40 * i));
+    applyAndShow(documents.last());
+    applyRounds(state, documents);
+}
+BENCHMARK(streamOneChat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
+
+// Memory after 50 applies of the 1x document, each a new revision.
+void residentAfterApplies(benchmark::State &state)
+{
+    const StateShape shape;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 50; ++i)
+            applyAndShow(makeStateDocument(shape, QStringLiteral("m%1").arg(i), QStringLiteral("c1")));
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    LiveWindow::settle(500);
+    state.counters["rss_MB"] = residentMB();
+}
+BENCHMARK(residentAfterApplies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    prepareGuiProcess("bench_live");
+    QGuiApplication gui(argc, argv);
+    finishGuiSetup();
+
+    LiveWindow window;
+    if (!window.start())
+        return 1;
+    live = &window;
+    // The open chat of the first project: the top bar's chat menu and the chat screen are live.
+    if (!window.signIn(makeStateDocument(StateShape{}, QStringLiteral("r0"), QStringLiteral("c1"))))
+        return 1;
+    window.session()->open(QStringLiteral("pj1"), QStringLiteral("c1"));
+    window.nextFrame();
+    std::fprintf(stderr, "signed in: %lld chats, rss %.0f MB\n", qlonglong(window.session()->chats().size()), residentMB());
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    live = nullptr;
+    return 0;
+}

@@ -1,0 +1,145 @@
+#include "livewindow.h"
+
+#include "conversation/transcriptcoordinator.h"
+
+#include "app/lumvark.h"
+#include "core/modules.h"
+#include "core/session.h"
+#include "core/sessionoptions.h"
+#include "scriptedserver.h"
+#include "taskwait.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+LiveWindow::LiveWindow() = default;
+
+LiveWindow::~LiveWindow()
+{
+    m_app.reset();
+    m_relay.reset();
+}
+
+bool LiveWindow::start()
+{
+    m_relay = std::make_unique<ScriptedServer>();
+    if (!m_relay->listen()) {
+        std::fprintf(stderr, "the scripted relay could not listen\n");
+        return false;
+    }
+    for (const char *path : {"info", "logout"})
+        m_relay->fallback(QString::fromLatin1(path), [](const ScriptedServer::Request &) { return ScriptedServer::json(200, "{}"); });
+    m_relay->fallback(QStringLiteral("state"),
+                      [](const ScriptedServer::Request &) { return ScriptedServer::json(200, R"({"unchanged":true})"); });
+    m_relay->fallback(QStringLiteral("login"), [](const ScriptedServer::Request &) {
+        return ScriptedServer::json(200, "{}", {{"Set-Cookie", "lv=bench; Path=/; HttpOnly"}});
+    });
+    SessionOptions options;
+    options.origin = QUrl(m_relay->origin());
+    m_app = std::make_unique<Lumvark>(options);
+    if (!m_app->show()) {
+        std::fprintf(stderr, "the window did not load\n");
+        return false;
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (!m_app->session()->ready() && wait.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return m_app->session()->ready() && nextFrame();
+}
+
+bool LiveWindow::signIn(const QByteArray &document)
+{
+    const auto login = waitTask(session()->api(QStringLiteral("login")));
+    if (!login.done || login.error) {
+        std::fprintf(stderr, "sign-in failed\n");
+        return false;
+    }
+    return apply(document) && nextFrame();
+}
+
+bool LiveWindow::apply(const QByteArray &document)
+{
+    Session *s = session();
+    return s->applyAnswer(Item(QJsonDocument::fromJson(document).object()), s->epoch(), s->thread());
+}
+
+Session *LiveWindow::session() const { return m_app ? m_app->session() : nullptr; }
+
+QQuickWindow *LiveWindow::window() const { return quickWindow(); }
+
+bool LiveWindow::nextFrame(int timeoutMs) const { return ::nextFrame(window(), timeoutMs); }
+
+QQuickWindow *quickWindow()
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (auto *q = qobject_cast<QQuickWindow *>(w))
+            return q;
+    return nullptr;
+}
+
+bool nextFrame(QQuickWindow *w, int timeoutMs)
+{
+    if (!w)
+        return false;
+    QEventLoop loop;
+    bool swapped = false;
+    auto c = QObject::connect(w, &QQuickWindow::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    w->requestUpdate();
+    loop.exec();
+    QObject::disconnect(c);
+    return swapped;
+}
+
+void LiveWindow::settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void prepareGuiProcess(const char *name)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    TranscriptCoordinator::prepareWebEngine();
+    QGuiApplication::setOrganizationName(QStringLiteral("LumvarkBench"));
+    QGuiApplication::setApplicationName(QString::fromLatin1(name));
+}
+
+void finishGuiSetup()
+{
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    lumvark::importModules();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class Lumvark;
+class QQuickWindow;
+class ScriptedServer;
+class Session;
+
+// The app's own window in process, signed in against a scripted relay on 127.0.0.1 that
+// answers every poll with "unchanged", so only the documents a benchmark applies change
+// what the window shows.
+class LiveWindow
+{
+public:
+    LiveWindow();
+    ~LiveWindow();
+
+    // Starts the relay and shows the window; false (with a message on stderr) on failure.
+    bool start();
+    // Signs in and applies `document` as the first state document.
+    bool signIn(const QByteArray &document);
+    // Parses and applies one state answer as a refresh would; false when it was dropped.
+    bool apply(const QByteArray &document);
+
+    Session *session() const;
+    QQuickWindow *window() const;
+
+    // Waits for the window's next frame; false after `timeoutMs`.
+    bool nextFrame(int timeoutMs = 30000) const;
+    // Runs the event loop for `ms` milliseconds.
+    static void settle(int ms);
+
+private:
+    std::unique_ptr<ScriptedServer> m_relay;
+    std::unique_ptr<Lumvark> m_app;
+};
+
+// The application's Qt Quick window, if any.
+QQuickWindow *quickWindow();
+// Waits for the next frame of `window`; false after `timeoutMs`.
+bool nextFrame(QQuickWindow *window, int timeoutMs = 30000);
+// Resident memory of this process in MiB (-1 when unknown).
+double residentMB();
+// CPU time (user + system) of this process in seconds.
+double cpuSeconds();
+// Prepares a QGuiApplication process for the window: platform, web engine, style, modules.
+// Call before constructing QGuiApplication, then `finishGuiSetup` after.
+void prepareGuiProcess(const char *name);
+void finishGuiSetup();
