@@ -64,7 +64,10 @@ int main(int argc, char **argv)
         return 1;
     measure(live, "signin", options);
 
-    if (!live.signIn(makeStateDocument(StateShape{}, QStringLiteral("r0"), QStringLiteral("c1"))))
+    // No reply in progress: a running chat's spinner is motion that belongs to it.
+    StateShape shape;
+    shape.runningEvery = 0;
+    if (!live.signIn(makeStateDocument(shape, QStringLiteral("r0"), QStringLiteral("c1"))))
         return 1;
     Session *s = live.session();
     s->show(QStringLiteral("library"));

@@ -137,7 +137,7 @@ QByteArray makeStateDocument(const StateShape &shape, const QString &revision, c
         const bool streaming = streamed > 0 && chatId == openChat;
         threads.append(QJsonObject{{"id", chatId},
                                    {"title", title(dice, c)},
-                                   {"status", streaming || c % 50 == 0 ? "running" : "done"},
+                                   {"status", streaming || (shape.runningEvery > 0 && c % shape.runningEvery == 0) ? "running" : "done"},
                                    {"p", id("pj", c % shape.projects)},
                                    {"agent", c % 3 ? "codex" : "opencode"},
                                    {"model", c % 3 ? "codex-model-0" : "opencode-model-1"},

@@ -13,6 +13,7 @@ struct StateShape
     int devices = 20;
     int messages = 5000;
     int replyChars = 540; // rough length of each message's reply text, in characters
+    int runningEvery = 50; // every n-th chat has a reply in progress; 0 for none
 };
 
 // `revision` makes documents of the same shape differ: it is the document's "revision", and

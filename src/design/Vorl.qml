@@ -5,6 +5,7 @@ import Lumvark.Design
 //   Vorl { width: parent.width; height: 285 }
 // The top and bottom fade into `backdrop`, the solid colour it sits on. It breathes (6 s,
 // back and forth) when shown while motion is allowed; that is decided once, on showing.
+// It stops while hidden.
 Item {
     id: vorl
     property color backdrop: "#0E0E12"
@@ -39,14 +40,14 @@ Item {
         }
     }
 
+    // Decided once, on showing; it breathes only while visible (not after the splash faded).
+    property bool breathes: false
     SequentialAnimation {
         id: breathing
+        running: vorl.breathes && vorl.visible
         loops: Animation.Infinite
         NumberAnimation { target: vorl; property: "pulse"; from: 0; to: 1; duration: 6000; easing.type: Easing.InOutQuad }
         NumberAnimation { target: vorl; property: "pulse"; from: 1; to: 0; duration: 6000; easing.type: Easing.InOutQuad }
     }
-    Component.onCompleted: {
-        if (Theme.moving)
-            breathing.start()
-    }
+    Component.onCompleted: breathes = Theme.moving
 }

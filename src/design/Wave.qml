@@ -67,18 +67,28 @@ Item {
         }
     }
 
-    SequentialAnimation {
+    // The drift is slow (a few points a second), so ten steps a second look smooth while
+    // the window renders a sixth of the frames a free-running animation would. It runs only
+    // while the band is visible.
+    property int clock: 0 // ms into the 16 s back-and-forth cycle
+    Timer {
         id: drift
-        loops: Animation.Infinite
-        NumberAnimation { target: wave; property: "phase"; from: 0; to: 1; duration: 8000; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: wave; property: "phase"; from: 1; to: 0; duration: 8000; easing.type: Easing.InOutQuad }
+        interval: 100
+        repeat: true
+        running: wave.moving && wave.visible
+        onTriggered: {
+            wave.clock = (wave.clock + interval) % 16000
+            wave.phase = wave.eased(wave.clock)
+        }
+    }
+    // 8 s out, 8 s back, easing in and out.
+    function eased(t) {
+        const x = t < 8000 ? t / 8000 : (16000 - t) / 8000
+        return x < 0.5 ? 2 * x * x : 1 - Math.pow(2 - 2 * x, 2) / 2
     }
     function restart() {
-        drift.stop()
+        clock = 0
         phase = 0
-        if (moving)
-            drift.start()
     }
     onMovingChanged: restart()
-    Component.onCompleted: restart()
 }
