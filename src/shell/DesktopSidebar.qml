@@ -439,13 +439,146 @@ Item {
         }
     }
 
+    // One project's row. Its drop frame spans the row and the chats listed below it (a
+    // ListView keeps rows apart, so the frame reaches down over the following rows).
+    component ProjectRow: Item {
+        id: block
+        property var item
+        readonly property string itemId: item ? item.id : ""
+        readonly property bool hovered: sidebar.model.hoveredRow === itemId
+        readonly property int shown: item ? item.num("shown") : 0
+        objectName: "block-" + itemId
+        implicitHeight: 33
+
+        Item {
+            id: projectRow
+            objectName: "project-" + block.itemId
+            width: parent.width
+            height: 33
+            // The block's frame is the drop target; the row fades while it is dragged.
+            opacity: region.map.dragging && region.map.sourceOrder === "projectOrder"
+                     && region.map.sourceId === block.itemId ? 0.48 : 1
+            HoverLine {}
+            HoverHandler {
+                onHoveredChanged: sidebar.model.hover(block.itemId, hovered)
+            }
+            SortHandle {
+                map: region.map
+                rowId: block.itemId
+                order: "projectOrder"
+                label: block.item.str("title")
+            }
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 4
+                anchors.rightMargin: 4
+                spacing: 5
+                DesktopButton {
+                    objectName: "projectMain"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredHeight: 33
+                    onClicked: sidebar.model.activate(block.itemId)
+                    Accessible.name: block.item.str("title")
+                    C.ToolTip.visible: hovered
+                    C.ToolTip.delay: 600
+                    C.ToolTip.text: block.item.str("tooltip")
+                    contentItem: RowLayout {
+                        spacing: 7
+                        Item {
+                            Layout.preferredWidth: 12
+                            Layout.preferredHeight: 33
+                            Icon {
+                                objectName: "chevron"
+                                anchors.centerIn: parent
+                                name: block.item.str("chevron")
+                                size: 9
+                                color: sidebar.secondary
+                                opacity: block.hovered ? 0 : 1
+                            }
+                            Grip {
+                                anchors.centerIn: parent
+                                visible: block.hovered
+                            }
+                        }
+                        Cover {
+                            p: block.item.obj("p")
+                            side: 19
+                        }
+                        // Its own width at most, shortened with an ellipsis
+                        // when the row has less room.
+                        Text {
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            Layout.preferredWidth: Math.ceil(implicitWidth)
+                            Layout.maximumWidth: Math.ceil(implicitWidth)
+                            objectName: "projectTitle"
+                            text: block.item.str("title")
+                            color: sidebar.primary
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Text {
+                            objectName: "count"
+                            visible: text !== ""
+                            text: block.item.str("count")
+                            color: sidebar.secondary
+                            font.pixelSize: 10
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 1
+                        }
+                    }
+                }
+                DesktopButton {
+                    objectName: "projectPlus"
+                    Layout.preferredWidth: 29
+                    Layout.preferredHeight: 29
+                    onClicked: sidebar.model.plus(block.itemId)
+                    Accessible.name: block.item.str("plusTip")
+                    C.ToolTip.visible: hovered
+                    C.ToolTip.delay: 600
+                    C.ToolTip.text: block.item.str("plusTip")
+                    background: HoverLine {}
+                    contentItem: Item {
+                        Icon {
+                            anchors.centerIn: parent
+                            name: block.item.str("plusIcon")
+                            size: 13
+                            color: sidebar.secondary
+                        }
+                    }
+                }
+            }
+        }
+
+        // The whole block, its chats included, is the project's drop target.
+        Item {
+            objectName: "blockFrame"
+            width: parent.width
+            height: 33 + (block.shown > 0 ? 2 + block.shown * sidebar.treeChatHeight + (block.shown - 1) : 0)
+            SortTarget {
+                map: region.map
+                rowId: block.itemId
+                order: "projectOrder"
+            }
+        }
+    }
+
+    // Every chat row of the tree is as high as the first one built; a block's drop frame
+    // counts its chats at that height.
+    property real treeChatHeight: 44
+
     Component {
         id: projectTree
         SortList {
             id: list
             objectName: "projectTree"
-            spacing: 3
-            model: sidebar.model.blocks
+            spacing: 0
+            model: sidebar.model.tree
             move: Slide {}
             moveDisplaced: Slide {}
             displaced: Slide {}
@@ -460,160 +593,54 @@ Item {
                 onClicked: sidebar.model.addProject()
             }
             footer: Item { height: 10 }
-            delegate: Item {
-                id: block
+            // Blocks 3 apart; a block's first chat 2 below its row, its chats 1 apart. Each
+            // row keeps the gap above it, so rows built out of order still line up.
+            delegate: Loader {
+                id: entry
                 required property var item
                 required property string itemId
-                readonly property bool hovered: sidebar.model.hoveredRow === itemId
-                objectName: "block-" + itemId
+                required property int index
+                readonly property bool project: item.str("kind") === "project"
+                readonly property real gap: project ? (index === 0 ? 0 : 3) : (item.yes("first") ? 2 : 1)
                 width: ListView.view.width
-                height: blockColumn.height
-
-                Column {
-                    id: blockColumn
-                    width: parent.width
-                    spacing: 2
-
-                    // The project row.
-                    Item {
-                        id: projectRow
-                        objectName: "project-" + block.itemId
-                        width: parent.width
-                        height: 33
-                        HoverLine {}
-                        HoverHandler {
-                            onHoveredChanged: sidebar.model.hover(block.itemId, hovered)
-                        }
-                        SortHandle {
-                            map: region.map
-                            rowId: block.itemId
-                            order: "projectOrder"
-                            label: block.item.str("title")
-                        }
-                        RowLayout {
-                            anchors.fill: parent
-                            anchors.leftMargin: 4
-                            anchors.rightMargin: 4
-                            spacing: 5
-                            DesktopButton {
-                                objectName: "projectMain"
-                                Layout.fillWidth: true
-                                Layout.minimumWidth: 0
-                                Layout.preferredHeight: 33
-                                onClicked: sidebar.model.activate(block.itemId)
-                                Accessible.name: block.item.str("title")
-                                C.ToolTip.visible: hovered
-                                C.ToolTip.delay: 600
-                                C.ToolTip.text: block.item.str("tooltip")
-                                contentItem: RowLayout {
-                                    spacing: 7
-                                    Item {
-                                        Layout.preferredWidth: 12
-                                        Layout.preferredHeight: 33
-                                        Icon {
-                                            objectName: "chevron"
-                                            anchors.centerIn: parent
-                                            name: block.item.str("chevron")
-                                            size: 9
-                                            color: sidebar.secondary
-                                            opacity: block.hovered ? 0 : 1
-                                        }
-                                        Grip {
-                                            anchors.centerIn: parent
-                                            visible: block.hovered
-                                        }
-                                    }
-                                    Cover {
-                                        p: block.item.obj("p")
-                                        side: 19
-                                    }
-                                    // Its own width at most, shortened with an ellipsis
-                                    // when the row has less room.
-                                    Text {
-                                        Layout.fillWidth: true
-                                        Layout.minimumWidth: 0
-                                        Layout.preferredWidth: Math.ceil(implicitWidth)
-                                        Layout.maximumWidth: Math.ceil(implicitWidth)
-                                        objectName: "projectTitle"
-                                        text: block.item.str("title")
-                                        color: sidebar.primary
-                                        font.pixelSize: 13
-                                        font.weight: Font.DemiBold
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                    }
-                                    Text {
-                                        objectName: "count"
-                                        visible: text !== ""
-                                        text: block.item.str("count")
-                                        color: sidebar.secondary
-                                        font.pixelSize: 10
-                                    }
-                                    Item {
-                                        Layout.fillWidth: true
-                                        Layout.minimumWidth: 1
-                                    }
-                                }
-                            }
-                            DesktopButton {
-                                objectName: "projectPlus"
-                                Layout.preferredWidth: 29
-                                Layout.preferredHeight: 29
-                                onClicked: sidebar.model.plus(block.itemId)
-                                Accessible.name: block.item.str("plusTip")
-                                C.ToolTip.visible: hovered
-                                C.ToolTip.delay: 600
-                                C.ToolTip.text: block.item.str("plusTip")
-                                background: HoverLine {}
-                                contentItem: Item {
-                                    Icon {
-                                        anchors.centerIn: parent
-                                        name: block.item.str("plusIcon")
-                                        size: 13
-                                        color: sidebar.secondary
-                                    }
-                                }
-                            }
-                        }
-                    }
-
-                    // Its chats, under a guide line 10 in; the rows start 21 in.
-                    Item {
-                        objectName: "chats-" + block.itemId
-                        visible: block.item.yes("expanded")
-                        width: parent.width
-                        height: visible ? chatColumn.height : 0
-                        Rectangle {
-                            x: 10
-                            y: 2
-                            width: 1
-                            height: parent.height - 4
-                            color: Color.fade(sidebar.primary, 0.12)
-                        }
-                        Column {
-                            id: chatColumn
-                            x: 21 - 13
-                            width: parent.width - x
-                            spacing: 1
-                            move: Slide {}
-                            Repeater {
-                                model: sidebar.model.chatsOf(block.itemId)
-                                delegate: ChatCell {
-                                    required property var item
-                                    width: chatColumn.width
-                                    chat: item
-                                    tree: true
-                                }
-                            }
-                        }
+                height: gap + implicitHeight
+                // A block's frame reaches over its chats: its drop marker shows above them.
+                z: project ? 1 : 0
+                sourceComponent: project ? projectEntry : chatEntry
+                Component {
+                    id: projectEntry
+                    ProjectRow {
+                        y: entry.gap
+                        width: entry.width
+                        item: entry.item
                     }
                 }
-
-                // The whole block, its chats included, is the project's drop target.
-                SortTarget {
-                    map: region.map
-                    rowId: block.itemId
-                    order: "projectOrder"
+                // Under a guide line 10 in; the rows start 21 in, their gutter 13 before.
+                Component {
+                    id: chatEntry
+                    Item {
+                        implicitHeight: cell.height
+                        // The block fades as a whole while its project is dragged.
+                        opacity: region.map.dragging && region.map.sourceOrder === "projectOrder"
+                                 && region.map.sourceId === entry.item.str("project") ? 0.48 : 1
+                        Rectangle {
+                            x: 10
+                            // Through the gap above the row, except at the block's first chat.
+                            y: entry.item.yes("first") ? entry.gap + 2 : 0
+                            width: 1
+                            height: parent.height - y - (entry.item.yes("last") ? 2 : 0)
+                            color: Color.fade(sidebar.primary, 0.12)
+                        }
+                        ChatCell {
+                            id: cell
+                            y: entry.gap
+                            x: 21 - 13
+                            width: entry.width - x
+                            chat: entry.item.obj("chat")
+                            tree: true
+                            onHeightChanged: if (height > 0) sidebar.treeChatHeight = height
+                        }
+                    }
                 }
             }
         }

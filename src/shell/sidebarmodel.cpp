@@ -18,14 +18,24 @@ QJsonObject chatRow(const Item &chat)
     return {{kKind, QStringLiteral("chat")}, {QStringLiteral("id"), chat.id()}, {QStringLiteral("chat"), chat.fields()}};
 }
 
+// Rows of different kinds may share an id: a kind prefix keeps their keys apart.
+QString kindKey(const Item &row)
+{
+    const QString kind = row[kKind];
+    return (kind == QLatin1String("heading") ? QStringLiteral("h/")
+            : kind == QLatin1String("project") ? QStringLiteral("p/")
+                                                : QStringLiteral("t/"))
+        + row.id();
+}
+
 } // namespace
 
 SidebarModel::SidebarModel(QObject *parent)
-    : Controller(parent), m_rows(new ItemListModel(this)), m_blocks(new ItemListModel(this))
+    : Controller(parent), m_rows(new ItemListModel(this)), m_blocks(new ItemListModel(this)),
+      m_tree(new ItemListModel(this))
 {
-    m_rows->setKeyFunction([](const Item &row) {
-        return (row[kKind] == QLatin1String("heading") ? QStringLiteral("h/") : QStringLiteral("t/")) + row.id();
-    });
+    m_rows->setKeyFunction(kindKey);
+    m_tree->setKeyFunction(kindKey);
     follow(&SidebarModel::sync, {&Session::derivedChanged, &Session::screenChanged});
     sync();
 }
@@ -115,6 +125,7 @@ void SidebarModel::sync()
 
     // Project tree: every project in the saved project order, with its chats.
     Items blocks;
+    Items tree;
     QSet<QString> seen;
     const Items projects = s ? s->projects() : Items();
     if (s) {
@@ -126,13 +137,27 @@ void SidebarModel::sync()
         const Items devices = s->devices();
         for (const Item &project : projects) {
             const Items chats = chatsByProject.value(project.id());
-            blocks.append(blockOf(*s, project, chats, folded, devices));
+            const Item block = blockOf(*s, project, chats, folded, devices);
+            blocks.append(block);
+            const bool expanded = block.yes(QStringLiteral("expanded"));
+            QJsonObject row = block.fields();
+            row.insert(kKind, QStringLiteral("project"));
+            row.insert(QStringLiteral("shown"), expanded ? int(chats.size()) : 0);
+            tree.append(Item(row));
+            for (qsizetype i = 0; expanded && i < chats.size(); ++i) {
+                QJsonObject chat = chatRow(chats[i]);
+                chat.insert(QStringLiteral("project"), project.id());
+                chat.insert(QStringLiteral("first"), i == 0);
+                chat.insert(QStringLiteral("last"), i == chats.size() - 1);
+                tree.append(Item(chat));
+            }
             seen.insert(project.id());
             if (ItemListModel *model = m_chats.value(project.id()))
                 model->setItems(chats);
         }
     }
     m_blocks->setItems(blocks);
+    m_tree->setItems(tree);
     for (auto it = m_chats.begin(); it != m_chats.end();) {
         if (seen.contains(it.key())) {
             ++it;

@@ -28,6 +28,11 @@ class SidebarModel : public Controller
     Q_PROPERTY(ItemListModel *rows READ rows CONSTANT)
     // The project tree: one block per project (see blockOf), keyed by project id.
     Q_PROPERTY(ItemListModel *blocks READ blocks CONSTANT)
+    // The project tree as the list shows it, one row per project and per shown chat: each
+    // project's block ("kind" "project", keyed p/<id>, with "shown": its chats listed below
+    // it) followed, unless folded, by its chats ("kind" "chat", keyed t/<id>, the record
+    // under "chat", "project" its project's id, "first" and "last" within the block).
+    Q_PROPERTY(ItemListModel *tree READ tree CONSTANT)
     // The recent list without any chat.
     Q_PROPERTY(bool noChats READ noChats NOTIFY changed)
     Q_PROPERTY(QString noChatsText READ noChatsText NOTIFY changed)
@@ -55,6 +60,7 @@ public:
     bool recent() const { return m_recent; }
     ItemListModel *rows() const { return m_rows; }
     ItemListModel *blocks() const { return m_blocks; }
+    ItemListModel *tree() const { return m_tree; }
     bool noChats() const { return m_noChats; }
     QString noChatsText() const;
     bool noProjects() const { return m_noProjects; }
@@ -107,6 +113,7 @@ private:
 
     ItemListModel *m_rows;
     ItemListModel *m_blocks;
+    ItemListModel *m_tree;
     QHash<QString, ItemListModel *> m_chats;
     bool m_recent = false;
     bool m_noChats = false;

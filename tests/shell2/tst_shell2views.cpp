@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QTest>
 
 using namespace fixture;
@@ -474,11 +475,13 @@ Item {
     {
         ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
         QVERIFY2(w.ok(), qPrintable(w.errors()));
-        QQuickItem *chats = findItem(w.root(), "chats-p1");
-        QVERIFY(chats && chats->isVisible());
+        // The project's chats are rows of the list: folding takes them out of it.
+        QPointer<QQuickItem> chat = findItem(w.root(), "chat-a");
+        QVERIFY(chat && chat->isVisible());
         QTest::mouseClick(w.window(), Qt::LeftButton, {}, centerOf(findItem(findItem(w.root(), "project-p1"), "projectMain")));
         QCOMPARE(s->prefs().labels("folded"), QStringList{"p1"});
-        QVERIFY(!chats->isVisible());
+        QTRY_VERIFY(!chat || !chat->isVisible());
+        QTRY_VERIFY(!findItem(w.root(), "chat-a") || !findItem(w.root(), "chat-a")->isVisible());
         QCOMPARE(findItem(findItem(w.root(), "project-p1"), "count")->property("text").toString(), QStringLiteral("4"));
     }
 };

@@ -1,6 +1,7 @@
 #include "fixture.h"
 #include "shell/sidebarmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -310,6 +311,75 @@ private slots:
         QCOMPARE(m.hoveredRow(), QStringLiteral("b"));
         m.hover("b", false);
         QCOMPARE(m.hoveredRow(), QString());
+    }
+
+    // Documents that grow and shrink: the flattened tree always lists each project followed
+    // by its chats unless folded, keeps unique keys, and never resets; rows that stay keep
+    // their place in the model (a persistent index follows them).
+    void treeFollowsGrowingAndShrinkingDocuments_data()
+    {
+        QTest::addColumn<QList<int>>("chats");  // chats per document, spread over the projects
+        QTest::addColumn<QStringList>("folded"); // the fold preference for every document
+        QTest::newRow("grow") << QList<int>{0, 1, 10, 300, 2000} << QStringList{};
+        QTest::newRow("shrink") << QList<int>{2000, 300, 10, 1, 0} << QStringList{};
+        QTest::newRow("up and down") << QList<int>{5, 1500, 2, 800, 0, 40} << QStringList{};
+        QTest::newRow("folded projects") << QList<int>{0, 400, 3, 900} << QStringList{"p1", "p3"};
+    }
+    void treeFollowsGrowingAndShrinkingDocuments()
+    {
+        QFETCH(QList<int>, chats);
+        QFETCH(QStringList, folded);
+        Session s;
+        SidebarModel m;
+        m.setSession(&s);
+        QAbstractItemModelTester tester(m.tree(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(m.tree(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(m.tree(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(m.tree(), &QAbstractItemModel::rowsRemoved);
+        const int projects = 6;
+        int round = 0;
+        for (const int count : chats) {
+            QJsonObject doc = space();
+            QJsonArray projectList, threads;
+            for (int p = 0; p < projects; ++p)
+                projectList.append(QJsonObject{{"id", QStringLiteral("p%1").arg(p)}, {"name", QStringLiteral("项目 %1").arg(p)}});
+            // Ids stay across documents, so a shrinking document removes rows from the end of
+            // each block and a growing one adds there; titles change every round.
+            for (int c = 0; c < count; ++c)
+                threads.append(QJsonObject{{"id", QStringLiteral("c%1").arg(c)}, {"p", QStringLiteral("p%1").arg(c % projects)},
+                                           {"title", QStringLiteral("Chat %1 · %2 🚀").arg(c).arg(round)}});
+            doc.insert("projects", projectList);
+            doc.insert("threads", threads);
+            const QPersistentModelIndex firstChat = m.tree()->index(m.tree()->indexOf("t/c0"));
+            const int insertsBefore = int(inserted.count()), removesBefore = int(removed.count());
+            load(s, doc, QJsonObject{{"folded", QJsonArray::fromStringList(folded)}});
+
+            QStringList expected;
+            for (int p = 0; p < projects; ++p) {
+                const QString id = QStringLiteral("p%1").arg(p);
+                expected << "p/" + id;
+                if (folded.contains(id))
+                    continue;
+                for (int c = p; c < count; c += projects)
+                    expected << QStringLiteral("t/c%1").arg(c);
+            }
+            QStringList keys;
+            for (const auto &key : m.tree()->rowKeys()) {
+                QCOMPARE(key.occurrence, 0);
+                keys << key.key;
+            }
+            QCOMPARE(keys, expected);
+            // Only the rows that came or went were reported, in few ranges.
+            QVERIFY(inserted.count() - insertsBefore <= projects);
+            QVERIFY(removed.count() - removesBefore <= projects);
+            const int row = m.tree()->indexOf("t/c0");
+            if (firstChat.isValid())
+                QCOMPARE(firstChat.row(), row);
+            if (row >= 0)
+                QCOMPARE(m.tree()->get(row).obj("chat")["title"], QStringLiteral("Chat 0 · %1 🚀").arg(round));
+            ++round;
+        }
+        QCOMPARE(resets.count(), 0);
     }
 
     // A poll that brings a changed document moves and updates rows but never resets the
