@@ -30,24 +30,6 @@ Item {
         layout.toggleSidebar()
     }
 
-    // The Instantiator reports no moves, so a chat that moves in the document keeps its old
-    // place in the menu: put the menu's items back in the list's order.
-    Connections {
-        target: chatRows
-        function onItemsChanged() { bar.orderChatMenu() }
-    }
-    function orderChatMenu() {
-        for (let i = 0; i < chatMenuItems.count; ++i) {
-            const wanted = chatMenuItems.objectAt(i)
-            for (let j = i; j < chatMenu.count; ++j) {
-                if (chatMenu.itemAt(j) === wanted) {
-                    if (j !== i)
-                        chatMenu.moveItem(j, i)
-                    break
-                }
-            }
-        }
-    }
 
     RowLayout {
         anchors.fill: parent
@@ -122,24 +104,21 @@ Item {
                 id: chatMenu
                 host: bar
                 objectName: "barChats"
-                // One item per chat of the open project, before "New chat".
-                Instantiator {
-                    id: chatMenuItems
+                // The project's chats, then "New chat"; a project may hold thousands.
+                onAboutToShow: chatMenuList.reset()
+                contentItem: MenuList {
+                    id: chatMenuList
+                    objectName: "barChatList"
                     model: chatRows
-                    delegate: MenuRow {
-                        required property string itemId
-                        required property var item
-                        text: item.str("title")
-                        onTriggered: info.openChat(itemId)
+                    lastText: info.temporary ? "" : Session.l("新会话", "New chat")
+                    onChosen: (id) => {
+                        chatMenu.close()
+                        info.openChat(id)
                     }
-                    onObjectAdded: (index, object) => chatMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => chatMenu.removeItem(object)
-                }
-                MenuRow {
-                    objectName: "barNewChat"
-                    visible: !info.temporary
-                    text: Session.l("新会话", "New chat")
-                    onTriggered: info.newChat()
+                    onLastChosen: {
+                        chatMenu.close()
+                        info.newChat()
+                    }
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include "shots.h"
 #include "workspaceview.h"
 
+#include <algorithm>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -551,15 +552,20 @@ private slots:
         QVERIFY((menu = findAny(view, "barChatMenu")->findChild<QObject *>("barChats")));
         QMetaObject::invokeMethod(menu, "open");
         QTRY_VERIFY(menu->property("opened").toBool());
+        // The chats are rows of a list inside the menu, then "New chat".
         auto texts = [menu] {
             QStringList out;
-            const int n = menu->property("count").toInt();
-            for (int i = 0; i < n; ++i) {
-                QQuickItem *item = nullptr;
-                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
-                if (item && item->property("visible").toBool())
-                    out.append(item->property("text").toString());
-            }
+            auto *list = menu->findChild<QQuickItem *>("menuList");
+            if (!list)
+                return QStringLiteral("<no list>");
+            QList<QQuickItem *> rows = list->property("contentItem").value<QQuickItem *>()->childItems();
+            rows.removeIf([](QQuickItem *row) { return !row->isVisible() || row->property("text").isNull(); });
+            std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+            for (QQuickItem *row : rows)
+                out.append(row->property("text").toString());
+            auto *newChat = menu->findChild<QQuickItem *>("menuLast");
+            if (newChat && newChat->isVisible())
+                out.append(newChat->property("text").toString());
             return out.join('|');
         };
         QTRY_COMPARE(texts(), QStringLiteral("Fix the login redirect loop|Explain the caching layer|New chat"));
@@ -579,6 +585,40 @@ private slots:
         s->open("p3", QString());
         QMetaObject::invokeMethod(menu, "open");
         QTRY_COMPARE(texts(), QStringLiteral("Quick question about regex"));
+    }
+
+    // The chat menu by keyboard: Down and Return open the next chat; Down past the last chat
+    // reaches "New chat".
+    void barChatMenuKeys()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        s->open("p1", "c1");
+        QTRY_VERIFY(findAny(view, "barChatMenu"));
+        QObject *menu = findAny(view, "barChatMenu")->findChild<QObject *>("barChats");
+        QVERIFY(menu);
+        QMetaObject::invokeMethod(menu, "open");
+        QTRY_VERIFY(menu->property("opened").toBool());
+        auto *list = menu->findChild<QQuickItem *>("menuList");
+        QVERIFY(list);
+        QTRY_VERIFY(list->hasActiveFocus());
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        QTest::keyClick(view.window(), Qt::Key_Down);
+        QCOMPARE(list->property("currentIndex").toInt(), 1);
+        view.grab("shell-bar-chat-menu");
+        QTest::keyClick(view.window(), Qt::Key_Return);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(s->thread(), QStringLiteral("c3"));
+
+        QMetaObject::invokeMethod(menu, "open");
+        QTRY_VERIFY(list->hasActiveFocus());
+        QTest::keyClick(view.window(), Qt::Key_Down);
+        QTest::keyClick(view.window(), Qt::Key_Down); // past the last chat
+        QTRY_VERIFY(menu->findChild<QQuickItem *>("menuLast")->hasActiveFocus());
+        QTest::keyClick(view.window(), Qt::Key_Return);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(s->project(), QStringLiteral("p1"));
+        QVERIFY(s->thread().isEmpty());
     }
 
     void startHere_data()

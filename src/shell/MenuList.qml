@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls as C
+import Lumvark.Core
+import Lumvark.Shell
+
+// The content of a MenuPanel whose items come from a list that may be long: one row per
+// entry of `model` (built only near the visible part, scrolling past `visibleRows`), then
+// an optional last row (`lastText`). Up, Down and Return work as in any menu.
+//   MenuPanel { contentItem: MenuList { model: rows; onChosen: (id) => open(id) } }
+Column {
+    id: content
+    required property ItemListModel model
+    property int visibleRows: 12
+    // Long titles are cut short: the menu keeps one width.
+    property real rowWidth: 280
+    property string lastText
+    property bool lastShown: lastText !== ""
+    readonly property alias list: list
+
+    signal chosen(string id)
+    signal lastChosen()
+
+    // The first row is current when the menu opens.
+    function reset() {
+        list.currentIndex = content.model.count > 0 ? 0 : -1
+        list.forceActiveFocus()
+    }
+
+    ListView {
+        id: list
+        objectName: "menuList"
+        width: content.rowWidth
+        height: Math.min(count, content.visibleRows) * 26
+        clip: true
+        focus: true
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: true
+        highlightMoveDuration: 0
+        model: content.model
+        C.ScrollBar.vertical: C.ScrollBar {
+            policy: list.count > content.visibleRows ? C.ScrollBar.AsNeeded : C.ScrollBar.AlwaysOff
+        }
+        delegate: MenuRow {
+            id: row
+            required property string itemId
+            required property var item
+            required property int index
+            width: ListView.view.width
+            text: item.str("title")
+            highlighted: ListView.isCurrentItem
+            onHoveredChanged: if (row.hovered) ListView.view.currentIndex = row.index
+            onTriggered: content.chosen(row.itemId)
+        }
+        Keys.onReturnPressed: list.chooseCurrent()
+        Keys.onEnterPressed: list.chooseCurrent()
+        Keys.onDownPressed: (event) => {
+            if (list.currentIndex === list.count - 1 && content.lastShown) {
+                list.currentIndex = -1
+                lastRow.forceActiveFocus()
+            } else {
+                event.accepted = false
+            }
+        }
+        function chooseCurrent() {
+            if (list.currentIndex >= 0)
+                content.chosen(content.model.get(list.currentIndex).id)
+        }
+    }
+    MenuRow {
+        id: lastRow
+        objectName: "menuLast"
+        visible: content.lastShown
+        width: Math.max(list.width, implicitWidth)
+        text: content.lastText
+        highlighted: activeFocus || hovered
+        onTriggered: content.lastChosen()
+        Keys.onReturnPressed: content.lastChosen()
+        Keys.onEnterPressed: content.lastChosen()
+        Keys.onUpPressed: {
+            if (list.count > 0) {
+                list.currentIndex = list.count - 1
+                list.forceActiveFocus()
+            }
+        }
+    }
+}
