@@ -100,12 +100,15 @@ void SidebarModel::sync()
     const Item prefs = s ? s->prefs() : Item();
     const bool recent = prefs.yes(QStringLiteral("recent"));
 
+    // Only the list on show is kept: the other stays empty until the preference switches
+    // to it (each costs an ordering of every chat of the space).
     // Recent list: pinned group, then the others, each in the saved recent order.
     Items rows;
-    bool noChats = true;
-    if (s) {
+    const bool noChats = !s || s->chats().isEmpty();
+    if (s && recent) {
         const Items chats = s->orderedChats(QStringLiteral("recentOrder"));
-        const QStringList pins = prefs.labels(QStringLiteral("pins"));
+        const QStringList pinList = prefs.labels(QStringLiteral("pins"));
+        const QSet<QString> pins(pinList.cbegin(), pinList.cend());
         Items pinned, others;
         for (const Item &chat : chats)
             (pins.contains(chat.id()) ? pinned : others).append(chat);
@@ -119,7 +122,6 @@ void SidebarModel::sync()
             for (const Item &chat : others)
                 rows.append(Item(chatRow(chat)));
         }
-        noChats = chats.isEmpty();
     }
     m_rows->setItems(rows);
 
@@ -128,7 +130,8 @@ void SidebarModel::sync()
     Items tree;
     QSet<QString> seen;
     const Items projects = s ? s->projects() : Items();
-    if (s) {
+    // The tree when shown; the chats of the projects someone asked for (chatsOf) always.
+    if (s && (!recent || !m_chats.isEmpty())) {
         // One pass over the chats, not one per project.
         QHash<QString, Items> chatsByProject;
         for (const Item &chat : s->orderedChats(QStringLiteral("threadOrder")))
@@ -137,6 +140,11 @@ void SidebarModel::sync()
         const Items devices = s->devices();
         for (const Item &project : projects) {
             const Items chats = chatsByProject.value(project.id());
+            seen.insert(project.id());
+            if (ItemListModel *model = m_chats.value(project.id()))
+                model->setItems(chats);
+            if (recent)
+                continue;
             const Item block = blockOf(*s, project, chats, folded, devices);
             blocks.append(block);
             const bool expanded = block.yes(QStringLiteral("expanded"));
@@ -151,9 +159,6 @@ void SidebarModel::sync()
                 chat.insert(QStringLiteral("last"), i == chats.size() - 1);
                 tree.append(Item(chat));
             }
-            seen.insert(project.id());
-            if (ItemListModel *model = m_chats.value(project.id()))
-                model->setItems(chats);
         }
     }
     m_blocks->setItems(blocks);

@@ -85,6 +85,9 @@ private slots:
         QVERIFY(m.recent());
         QCOMPARE(keys(m.rows()), expected);
         QCOMPARE(m.noChats(), noChats);
+        // The tree is not shown: it is not built either.
+        QCOMPARE(m.tree()->count(), 0);
+        QCOMPARE(m.blocks()->count(), 0);
     }
 
     void headingsFollowLanguage()
@@ -369,6 +372,7 @@ private slots:
                 keys << key.key;
             }
             QCOMPARE(keys, expected);
+            QCOMPARE(m.rows()->count(), 0); // the recent list is not shown
             // Only the rows that came or went were reported, in few ranges.
             QVERIFY(inserted.count() - insertsBefore <= projects);
             QVERIFY(removed.count() - removesBefore <= projects);
