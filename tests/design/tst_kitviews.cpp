@@ -272,6 +272,31 @@ Item {
         QCOMPARE(wave->property("phase").toReal(), 0.0);
     }
 
+    // Looping motion runs only while its item is visible: hidden, the value stays put.
+    void motionStopsWhileHidden_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("property");
+        QTest::newRow("splash backdrop") << "Vorl" << "pulse";
+        QTest::newRow("band") << "Wave" << "phase";
+    }
+    void motionStopsWhileHidden()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, property);
+        ShotWindow w(scene(QStringLiteral("%1 { objectName: \"moving\"; anchors.fill: parent }").arg(type)), QSize(300, 200));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *item = w.find("moving");
+        const QByteArray name = property.toLatin1();
+        QTRY_VERIFY(item->property(name).toReal() > 0);
+        item->setVisible(false);
+        const qreal held = item->property(name).toReal();
+        QTest::qWait(250);
+        QCOMPARE(item->property(name).toReal(), held);
+        item->setVisible(true);
+        QTRY_VERIFY(item->property(name).toReal() != held);
+    }
+
     void vorlGeometryAndMotion()
     {
         ShotWindow w(scene(R"(Vorl { objectName: "vorl"; anchors.fill: parent })"), QSize(1000, 800));
