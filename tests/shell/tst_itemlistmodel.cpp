@@ -136,20 +136,37 @@ private slots:
         }
     }
 
+    void randomSequences_data()
+    {
+        QTest::addColumn<int>("ids");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<bool>("shuffle"); // else a few local moves per round
+        QTest::newRow("short lists, shuffled") << 12 << 300 << true;
+        QTest::newRow("long lists, shuffled") << 400 << 40 << true;
+        QTest::newRow("long lists, nudged") << 400 << 60 << false;
+    }
     void randomSequences()
     {
         // Many random lists in a row: the model always ends equal to the list given, and
         // every surviving row keeps its persistent index.
+        QFETCH(int, ids);
+        QFETCH(int, rounds);
+        QFETCH(bool, shuffle);
         ItemListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QRandomGenerator random(7);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-        for (int round = 0; round < 300; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             QStringList pool;
-            for (int i = 0; i < 12; ++i)
+            for (int i = 0; i < ids; ++i)
                 if (random.bounded(3) != 0)
                     pool.append(QString::number(i) + QLatin1Char(':') + QString::number(random.bounded(2)));
-            std::shuffle(pool.begin(), pool.end(), random);
+            if (shuffle) {
+                std::shuffle(pool.begin(), pool.end(), random);
+            } else {
+                for (int n = 0; n < 5 && pool.size() > 1; ++n)
+                    pool.move(random.bounded(int(pool.size())), random.bounded(int(pool.size())));
+            }
             const QHash<RowKey, QPersistentModelIndex> persistent = persistentRows(model);
             const Items next = parse(pool.join(QLatin1Char(' ')));
             model.setItems(next);
