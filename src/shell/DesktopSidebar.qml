@@ -514,6 +514,7 @@ Item {
                             Layout.maximumWidth: Math.ceil(implicitWidth)
                             objectName: "projectTitle"
                             text: block.item.str("title")
+                            textFormat: Text.PlainText
                             color: sidebar.primary
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
