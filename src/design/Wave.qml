@@ -67,13 +67,13 @@ Item {
         }
     }
 
-    // The drift is slow (a few points a second), so ten steps a second look smooth while
-    // the window renders a sixth of the frames a free-running animation would. It runs only
+    // The drift is slow (a few points a second), so eight steps a second look smooth while
+    // the window renders an eighth of the frames a free-running animation would. It runs only
     // while the band is visible.
     property int clock: 0 // ms into the 16 s back-and-forth cycle
     Timer {
         id: drift
-        interval: 100
+        interval: 125
         repeat: true
         running: wave.moving && wave.visible
         onTriggered: {

@@ -60,8 +60,8 @@ private slots:
         QTest::newRow("projects") << "projects" << false << 0;
         QTest::newRow("chat screen") << "chat" << false << 0;
         QTest::newRow("prefs quiet") << "library" << true << 0;
-        // The band moves ten steps a second: a few frames more for the clock's slack.
-        QTest::newRow("sign-in screen") << "gate" << false << 24;
+        // The band moves eight steps a second: a few frames more for the clock's slack.
+        QTest::newRow("sign-in screen") << "gate" << false << 20;
         QTest::newRow("sign-in screen, quiet") << "gate" << true << 0;
     }
     void framesWhileNothingChanges()
