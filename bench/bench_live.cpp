@@ -113,7 +113,7 @@ void applyRounds(benchmark::State &state, const QList<QByteArray> &documents)
     state.counters["rss_MB"] = residentMB();
 }
 
-// The whole document, changed (a new revision), at 1x, 4x and 16x the chats.
+// The whole document, changed (a new revision), at 1x, 4x, 16x and 50x the chats.
 void applyDocument(benchmark::State &state)
 {
     const StateShape shape = shapeAt(int(state.range(0)));
@@ -125,6 +125,8 @@ void applyDocument(benchmark::State &state)
     state.counters["chats"] = shape.chats;
 }
 BENCHMARK(applyDocument)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+// 100,000 chats: how long the window stops answering, and what it then holds.
+BENCHMARK(applyDocument)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A reply streaming into the open chat of the 1x document: each answer differs from the last
 // in that chat's status and its last message only.
