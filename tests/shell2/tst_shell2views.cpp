@@ -337,6 +337,34 @@ Item {
         QCOMPARE(order.mid(0, 3), (QStringList{"c", "a", "b"}));
     }
 
+    // A project's drop frame spans its row and the chats listed below it: dropping a project
+    // over the lower half of another project's last chat puts it after that project.
+    void projectDropFrameSpansItsChats()
+    {
+        ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 872));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        auto *map = findItem(w.root(), "sidebar")->property("map").value<SortMap *>();
+        QQuickItem *source = findItem(w.root(), "project-p1");
+        QQuickItem *over = findItem(w.root(), "chat-e"); // Shop's only chat
+        QVERIFY(source && over);
+        const QPoint from = centerOf(source);
+        const QPoint to = over->mapToScene(QPointF(over->width() / 2, over->height() - 4)).toPoint();
+        QTest::mousePress(w.window(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(w.window(), from + QPoint(0, 10));
+        QTest::mouseMove(w.window(), to);
+        QCOMPARE(map->sourceId(), QStringLiteral("p1"));
+        QCOMPARE(map->edgeOrder(), QStringLiteral("projectOrder"));
+        QCOMPARE(map->edgeId(), QStringLiteral("p2"));
+        QVERIFY(map->edgeAfter());
+        QCOMPARE(source->opacity(), 0.48);
+        w.grab("sidebar-project-drag");
+        QTest::mouseRelease(w.window(), Qt::LeftButton, {}, to);
+        QStringList order;
+        for (const Item &project : s->projects())
+            order << project.id();
+        QCOMPARE(order, (QStringList{"p2", "p1", "t1"}));
+    }
+
     // Switching the list mid-drag destroys the dragged row: no drag is left behind.
     void listSwitchMidDrag()
     {
