@@ -1,0 +1,199 @@
+#include "directorymodel.h"
+
+#include "core/itemlistmodel.h"
+#include "core/session.h"
+
+#include <QJsonArray>
+
+namespace {
+
+Item row(const QString &key, const QString &kind, QJsonObject fields)
+{
+    fields.insert(QStringLiteral("key"), key);
+    fields.insert(QStringLiteral("kind"), kind);
+    return Item(std::move(fields));
+}
+
+Item chatRow(const Item &chat, const QString &order, bool last)
+{
+    return row(QStringLiteral("t/") + chat.id(), QStringLiteral("chat"),
+               {{QStringLiteral("chat"), chat.fields()},
+                {QStringLiteral("id"), chat.id()},
+                {QStringLiteral("order"), order},
+                {QStringLiteral("last"), last}});
+}
+
+} // namespace
+
+DirectoryModel::DirectoryModel(QObject *parent) : DirectoryModel(nullptr, parent) {}
+
+DirectoryModel::DirectoryModel(Session *session, QObject *parent)
+    : Controller(session, parent),
+      m_rows(new ItemListModel(this)),
+      m_now([] { return QDateTime::currentDateTime(); }),
+      m_zone(QTimeZone::systemTimeZone())
+{
+    m_rows->setKeyField(QStringLiteral("key"));
+    if (Session *s = this->session()) {
+        connect(s, &Session::derivedChanged, this, &DirectoryModel::sync);
+        connect(s, &Session::langChanged, this, &DirectoryModel::sync);
+    }
+    sync();
+}
+
+DirectoryModel::~DirectoryModel() = default;
+
+void DirectoryModel::setClock(std::function<QDateTime()> now, QTimeZone zone)
+{
+    m_now = std::move(now);
+    m_zone = std::move(zone);
+    sync();
+}
+
+DirectoryModel::Bucket DirectoryModel::bucketOf(qint64 updated, const QDateTime &now, const QTimeZone &zone)
+{
+    const QDate day = QDateTime::fromSecsSinceEpoch(updated, zone).date();
+    const QDate today = now.toTimeZone(zone).date();
+    // Beyond the calendar's range there is no day to count from.
+    if (!day.isValid() || !today.isValid())
+        return Today;
+    const qint64 days = day.daysTo(today);
+    if (days < 1)
+        return Today;
+    if (days == 1)
+        return Yesterday;
+    return days > 7 ? Earlier : Week;
+}
+
+QList<QPair<DirectoryModel::Bucket, Items>>
+DirectoryModel::sections(const Items &chats, const QStringList &pins, const QStringList &recentOrder,
+                         const QDateTime &now, const QTimeZone &zone)
+{
+    const QSet<QString> pinned(pins.cbegin(), pins.cend());
+    const QSet<QString> ordered(recentOrder.cbegin(), recentOrder.cend());
+    bool custom = false;
+    for (const Item &chat : chats)
+        if (!pinned.contains(chat.id()) && ordered.contains(chat.id()))
+            custom = true;
+    Items buckets[Earlier + 1];
+    for (const Item &chat : chats) {
+        Bucket bucket = Pinned;
+        if (!pinned.contains(chat.id()))
+            bucket = custom ? Custom : bucketOf(chat.num(QStringLiteral("updated")), now, zone);
+        buckets[bucket].append(chat);
+    }
+    QList<QPair<Bucket, Items>> out;
+    for (int b = Pinned; b <= Earlier; ++b)
+        if (!buckets[b].isEmpty())
+            out.append({Bucket(b), buckets[b]});
+    return out;
+}
+
+QString DirectoryModel::bucketTitle(Bucket bucket) const
+{
+    switch (bucket) {
+    case Pinned: return l("已置顶", "Pinned");
+    case Custom: return l("手动排序", "Custom order");
+    case Today: return l("今天", "Today");
+    case Yesterday: return l("昨天", "Yesterday");
+    case Week: return l("过去 7 天", "Previous 7 days");
+    case Earlier: return l("更早", "Earlier");
+    }
+    return {};
+}
+
+void DirectoryModel::sync()
+{
+    const Session *s = session();
+    if (!s)
+        return;
+    const Item prefs = s->prefs();
+    const bool recent = prefs.yes(QStringLiteral("recent"));
+    const Items projects = s->projects();
+    const Items chats = s->orderedChats(recent ? QStringLiteral("recentOrder") : QStringLiteral("threadOrder"));
+
+    const QString title = recent ? l("最近会话", "Recent chats") : l("全部项目", "All projects");
+    const QString projectCount = QString::number(projects.size());
+    const QString chatCount = QString::number(s->chats().size());
+    const QString summary = s->spaceName() + QStringLiteral(" · ")
+        + s->l(projectCount + QStringLiteral(" 个项目 · ") + chatCount + QStringLiteral(" 个会话"),
+               QStringLiteral("Projects ") + projectCount + QStringLiteral(" · Chats ") + chatCount);
+    const QString empty = projects.isEmpty()             ? QStringLiteral("start")
+                        : recent && chats.isEmpty()     ? QStringLiteral("none")
+                                                        : QString();
+
+    Items rows;
+    if (empty.isEmpty() && recent) {
+        const auto parts = sections(chats, prefs.labels(QStringLiteral("pins")), prefs.labels(QStringLiteral("recentOrder")),
+                                    m_now(), m_zone);
+        for (const auto &[bucket, members] : parts) {
+            rows.append(row(QStringLiteral("s/") + QString::number(bucket), QStringLiteral("section"),
+                            {{QStringLiteral("title"), bucketTitle(bucket)}}));
+            for (qsizetype i = 0; i < members.size(); ++i)
+                rows.append(chatRow(members[i], QStringLiteral("recentOrder"), i + 1 == members.size()));
+        }
+    } else if (empty.isEmpty()) {
+        QHash<QString, Items> grouped;
+        for (const Item &chat : chats)
+            grouped[chat[QStringLiteral("p")]].append(chat);
+        const Items devices = s->devices();
+        for (const Item &project : projects) {
+            const Items &members = grouped.value(project.id());
+            const bool expanded = !members.isEmpty() && !m_collapsed.contains(project.id());
+            const Item device = at(devices, project[QStringLiteral("d")]);
+            rows.append(row(QStringLiteral("p/") + project.id(), QStringLiteral("project"),
+                            {{QStringLiteral("id"), project.id()},
+                             {QStringLiteral("project"), project.fields()},
+                             {QStringLiteral("title"), project.title()},
+                             {QStringLiteral("count"), members.size()},
+                             {QStringLiteral("expanded"), expanded},
+                             {QStringLiteral("temporary"), project.yes(QStringLiteral("temporary"))},
+                             {QStringLiteral("device"), device.title()},
+                             {QStringLiteral("online"), device.yes(QStringLiteral("online"))},
+                             {QStringLiteral("last"), !expanded}}));
+            if (expanded)
+                for (qsizetype i = 0; i < members.size(); ++i)
+                    rows.append(chatRow(members[i], QStringLiteral("threadOrder"), i + 1 == members.size()));
+        }
+    }
+    m_rows->setItems(rows);
+
+    if (recent != m_recent || title != m_title || summary != m_summary || empty != m_empty) {
+        m_recent = recent;
+        m_title = title;
+        m_summary = summary;
+        m_empty = empty;
+        emit changed();
+    }
+}
+
+void DirectoryModel::activate(const QString &projectID)
+{
+    Session *s = session();
+    if (!s)
+        return;
+    bool hasChats = false;
+    for (const Item &chat : s->chats())
+        if (chat[QStringLiteral("p")] == projectID) {
+            hasChats = true;
+            break;
+        }
+    if (!hasChats) {
+        s->open(projectID, QString());
+        return;
+    }
+    if (!m_collapsed.remove(projectID))
+        m_collapsed.insert(projectID);
+    sync();
+}
+
+void DirectoryModel::plus(const QString &projectID)
+{
+    Session *s = session();
+    if (!s)
+        return;
+    if (at(s->projects(), projectID).yes(QStringLiteral("temporary")))
+        s->setSheet(QStringLiteral("promote:") + projectID);
+    else
+        s->open(projectID, QString());
+}

@@ -1,0 +1,165 @@
+#include "core/itemlistmodel.h"
+#include "core/session.h"
+#include "pages/directorymodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QTest>
+
+namespace {
+
+const QTimeZone kBerlin("Europe/Berlin");
+
+// A wall-clock time in Berlin.
+QDateTime localTime(const char *local)
+{
+    QDateTime t = QDateTime::fromString(QString::fromLatin1(local), Qt::ISODate);
+    t.setTimeZone(kBerlin);
+    return t;
+}
+
+qint64 at(const char *local) { return localTime(local).toSecsSinceEpoch(); }
+
+QJsonObject chat(const QString &id, const QString &project, qint64 updated)
+{
+    return {{"id", id}, {"p", project}, {"updated", updated}, {"title", id}};
+}
+
+QJsonObject document(const QJsonArray &threads, const QJsonObject &prefs = {})
+{
+    return {{"s", "s1"},
+            {"user", QJsonObject{{"id", "u1"}, {"prefs", prefs}}},
+            {"spaces", QJsonArray{QJsonObject{{"id", "s1"}, {"personal", true}}}},
+            {"devices", QJsonArray{QJsonObject{{"id", "d1"}, {"name", "Studio"}, {"online", true}}}},
+            {"projects", QJsonArray{QJsonObject{{"id", "p1"}, {"d", "d1"}, {"name", "Site"}},
+                                    QJsonObject{{"id", "p2"}, {"d", "gone"}, {"name", "Scratch"}, {"temporary", true}}}},
+            {"threads", threads}};
+}
+
+QStringList keys(const DirectoryModel &m) { return m.rows()->keys(); }
+
+} // namespace
+
+class TestDirectory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(kBerlin.isValid()); }
+
+    void buckets_data()
+    {
+        QTest::addColumn<qint64>("updated");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<int>("bucket");
+        const QDateTime justAfterMidnight = localTime("2026-03-10T00:01:00");
+        QTest::newRow("23:59 yesterday at 00:01") << at("2026-03-09T23:59:00") << justAfterMidnight << int(DirectoryModel::Yesterday);
+        QTest::newRow("earlier today") << at("2026-03-10T00:00:00") << justAfterMidnight << int(DirectoryModel::Today);
+        QTest::newRow("in the future") << at("2026-03-12T09:00:00") << justAfterMidnight << int(DirectoryModel::Today);
+        QTest::newRow("7 calendar days") << at("2026-03-03T23:00:00") << justAfterMidnight << int(DirectoryModel::Week);
+        QTest::newRow("8 calendar days") << at("2026-03-02T12:00:00") << justAfterMidnight << int(DirectoryModel::Earlier);
+        // The night of 29 March has 23 hours in Berlin: still one calendar day.
+        QTest::newRow("across daylight saving") << at("2026-03-29T00:30:00") << localTime("2026-03-30T00:10:00")
+                                                << int(DirectoryModel::Yesterday);
+        QTest::newRow("missing reads 1970") << qint64(0) << justAfterMidnight << int(DirectoryModel::Earlier);
+        QTest::newRow("largest timestamp") << std::numeric_limits<qint64>::max() << justAfterMidnight << int(DirectoryModel::Today);
+        QTest::newRow("smallest timestamp") << std::numeric_limits<qint64>::min() << justAfterMidnight << int(DirectoryModel::Today);
+    }
+
+    void buckets()
+    {
+        QFETCH(qint64, updated);
+        QFETCH(QDateTime, now);
+        QFETCH(int, bucket);
+        QCOMPARE(int(DirectoryModel::bucketOf(updated, now, kBerlin)), bucket);
+    }
+
+    void sections_data()
+    {
+        QTest::addColumn<QStringList>("pins");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("dated") << QStringList{} << QStringList{} << QStringList{"Today:a", "Yesterday:b", "Earlier:c"};
+        QTest::newRow("pinned whatever its date") << QStringList{"c"} << QStringList{}
+                                                  << QStringList{"Pinned:c", "Today:a", "Yesterday:b"};
+        QTest::newRow("one ordered chat makes custom") << QStringList{"c"} << QStringList{"b"}
+                                                       << QStringList{"Pinned:c", "Custom:a,b"};
+        QTest::newRow("only pinned chats ordered") << QStringList{"c"} << QStringList{"c"}
+                                                   << QStringList{"Pinned:c", "Today:a", "Yesterday:b"};
+    }
+
+    void sections()
+    {
+        QFETCH(QStringList, pins);
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, expected);
+        const Items chats{Item(chat("a", "p1", at("2026-03-10T09:00:00"))), Item(chat("b", "p1", at("2026-03-09T09:00:00"))),
+                          Item(chat("c", "p1", at("2026-01-01T09:00:00")))};
+        const char *names[] = {"Pinned", "Custom", "Today", "Yesterday", "Week", "Earlier"};
+        QStringList got;
+        for (const auto &[bucket, members] : DirectoryModel::sections(chats, pins, order, localTime("2026-03-10T12:00:00"), kBerlin)) {
+            QStringList ids;
+            for (const Item &c : members)
+                ids << c.id();
+            got << QString::fromLatin1(names[bucket]) + ":" + ids.join(',');
+        }
+        QCOMPARE(got, expected);
+    }
+
+    void modesAndFolding()
+    {
+        Session s;
+        s.setLang(QStringLiteral("en"));
+        const QJsonArray threads{chat("a", "p1", at("2026-03-10T09:00:00")), chat("b", "p1", at("2026-03-01T09:00:00"))};
+        s.setState(Item(document(threads)));
+        s.setSpace(QStringLiteral("s1"));
+        DirectoryModel m(&s, nullptr);
+        QAbstractItemModelTester tester(m.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.setClock([] { return localTime("2026-03-10T12:00:00"); }, kBerlin);
+
+        QCOMPARE(m.title(), QStringLiteral("All projects"));
+        QCOMPARE(m.summary(), QStringLiteral("Personal · Projects 2 · Chats 2"));
+        QCOMPARE(keys(m), (QStringList{"p/p1", "t/a", "t/b", "p/p2"}));
+        QCOMPARE(m.rows()->get(3).str("device"), QString()); // a Mac not in the document
+        QVERIFY(m.rows()->get(2).yes("last"));
+
+        m.activate(QStringLiteral("p1")); // fold
+        QCOMPARE(keys(m), (QStringList{"p/p1", "p/p2"}));
+        QVERIFY(!m.rows()->get(0).yes("expanded"));
+        m.activate(QStringLiteral("p1")); // unfold
+        QCOMPARE(keys(m), (QStringList{"p/p1", "t/a", "t/b", "p/p2"}));
+
+        // A project without chats opens a new chat; a temporary one's button promotes it.
+        m.activate(QStringLiteral("p2"));
+        QCOMPARE(s.screen(), QStringLiteral("chat"));
+        QCOMPARE(s.project(), QStringLiteral("p2"));
+        m.plus(QStringLiteral("p2"));
+        QCOMPARE(s.sheet(), QStringLiteral("promote:p2"));
+
+        s.setPrefs(Item(QJsonObject{{"recent", true}}));
+        QCOMPARE(m.title(), QStringLiteral("Recent chats"));
+        QCOMPARE(keys(m), (QStringList{"s/2", "t/a", "s/5", "t/b"}));
+        QCOMPARE(m.rows()->get(0).str("title"), QStringLiteral("Today"));
+    }
+
+    void emptyStates()
+    {
+        Session s;
+        s.setLang(QStringLiteral("zh"));
+        QJsonObject doc = document({}, {{"recent", true}});
+        s.setState(Item(doc));
+        s.setSpace(QStringLiteral("s1"));
+        s.setPrefs(Item(QJsonObject{{"recent", true}}));
+        DirectoryModel m(&s, nullptr);
+        QCOMPARE(m.empty(), QStringLiteral("none"));
+        QCOMPARE(m.summary(), QStringLiteral("个人空间 · 2 个项目 · 0 个会话"));
+        doc.insert("projects", QJsonArray{});
+        doc.insert("threads", QJsonArray{chat("a", "p1", 1)});
+        s.setState(Item(doc));
+        QCOMPARE(m.empty(), QStringLiteral("start")); // no projects wins, even with chats
+        QCOMPARE(m.rows()->count(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDirectory)
+#include "tst_directory.moc"
