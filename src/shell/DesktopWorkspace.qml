@@ -145,7 +145,7 @@ Item {
     }
     Component {
         id: directory
-        DirectoryPage { collapsed: [] }
+        DirectoryPage {}
     }
     Component {
         id: inspect
