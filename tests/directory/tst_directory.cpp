@@ -1,5 +1,6 @@
 #include "core/itemlistmodel.h"
 #include "core/session.h"
+#include "scriptedserver.h"
 #include "pages/directorymodel.h"
 
 #include <QAbstractItemModelTester>
@@ -45,7 +46,13 @@ class TestDirectory : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(kBerlin.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(kBerlin.isValid());
+        // Opening a chat refreshes: sessions here talk to this loopback server only.
+        QVERIFY(m_loopback.listen());
+        qputenv("LUMVARK_ORIGIN", m_loopback.origin().toUtf8());
+    }
 
     void buckets_data()
     {
@@ -159,6 +166,9 @@ private slots:
         QCOMPARE(m.empty(), QStringLiteral("start")); // no projects wins, even with chats
         QCOMPARE(m.rows()->count(), 0);
     }
+
+private:
+    ScriptedServer m_loopback;
 };
 
 QTEST_GUILESS_MAIN(TestDirectory)
