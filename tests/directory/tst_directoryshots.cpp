@@ -9,21 +9,6 @@
 
 namespace {
 
-const char *page = R"(
-import QtQuick
-import Lumvark.Core
-import Lumvark.Pages
-Item {
-    id: root
-    property bool dark: Session.theme !== "light"
-    palette.window: dark ? "#0E0E12" : "#F7F7FA"
-    palette.windowText: dark ? "#FFFFFF" : "#000000"
-    palette.base: dark ? "#1B1B21" : "#FFFFFF"
-    palette.button: dark ? "#26262D" : "#E9E9EE"
-    Rectangle { anchors.fill: parent; color: root.palette.window }
-    DirectoryPage { anchors.fill: parent }
-}
-)";
 
 QJsonObject chat(const QString &id, const QString &title, qint64 ageDays)
 {
@@ -39,14 +24,7 @@ class TestDirectoryShots : public QObject
     Q_OBJECT
 
 private slots:
-    void recentSections_data()
-    {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<QString>("lang");
-        for (const char *theme : {"dark", "light"})
-            for (const char *lang : {"zh", "en"})
-                QTest::addRow("%s-%s", theme, lang) << theme << lang;
-    }
+    void recentSections_data() { addLooks(); }
 
     void recentSections()
     {
@@ -70,7 +48,7 @@ private slots:
         s.setSpace(QStringLiteral("s1"));
         s.setLang(lang);
         {
-            ShotWindow view(QString::fromUtf8(page));
+            ShotWindow view(themedPage(QStringLiteral("import Lumvark.Pages"), QStringLiteral("DirectoryPage { anchors.fill: parent }")));
             QVERIFY2(view.ok(), qPrintable(view.errors()));
             QVERIFY(!view.grab(QStringLiteral("directory-recent-%1-%2").arg(theme, lang)).isEmpty());
         }

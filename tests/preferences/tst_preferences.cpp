@@ -83,14 +83,7 @@ private slots:
         QCOMPARE(m.updateLink().adjusted(QUrl::RemoveQuery), s.serviceURL());
     }
 
-    void shots_data()
-    {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<QString>("lang");
-        for (const char *theme : {"dark", "light"})
-            for (const char *lang : {"zh", "en"})
-                QTest::addRow("%s-%s", theme, lang) << theme << lang;
-    }
+    void shots_data() { addLooks(); }
 
     void shots()
     {
@@ -104,20 +97,9 @@ private slots:
         s.setPrefs(Item(QJsonObject{{"theme", theme}, {"color", 1}, {"alerts", true}}));
         s.setLang(lang);
         {
-            ShotWindow view(QStringLiteral(R"(
-import QtQuick
-import Lumvark.Core
-import Lumvark.Pages
-Item {
-    id: root
-    property bool dark: Session.theme !== "light"
-    palette.window: dark ? "#0E0E12" : "#F7F7FA"
-    palette.windowText: dark ? "#FFFFFF" : "#000000"
-    palette.base: dark ? "#1B1B21" : "#FFFFFF"
-    Rectangle { anchors.fill: parent; color: root.palette.window }
-    DesktopPreferences { x: 38; y: 40; width: Math.min(760, parent.width - 76) }
-}
-)"), QSize(900, 900));
+            ShotWindow view(themedPage(QStringLiteral("import Lumvark.Pages"),
+                                       QStringLiteral("DesktopPreferences { x: 38; y: 40; width: Math.min(760, parent.width - 76) }")),
+                            QSize(900, 900));
             QVERIFY2(view.ok(), qPrintable(view.errors()));
             QVERIFY(!view.grab(QStringLiteral("preferences-%1-%2").arg(theme, lang)).isEmpty());
         }

@@ -93,3 +93,31 @@ QString ShotWindow::grab(const QString &name, int settleMs)
         return {};
     return path;
 }
+
+void addLooks()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("lang");
+    for (const char *theme : {"dark", "light"})
+        for (const char *lang : {"zh", "en"})
+            QTest::addRow("%s-%s", theme, lang) << QString::fromLatin1(theme) << QString::fromLatin1(lang);
+}
+
+QString themedPage(const QString &imports, const QString &content)
+{
+    return QStringLiteral(R"(
+import QtQuick
+import Lumvark.Core
+%1
+Item {
+    id: root
+    property bool dark: Session.theme !== "light"
+    palette.window: dark ? "#0E0E12" : "#F7F7FA"
+    palette.windowText: dark ? "#FFFFFF" : "#000000"
+    palette.base: dark ? "#1B1B21" : "#FFFFFF"
+    palette.button: dark ? "#26262D" : "#E9E9EE"
+    Rectangle { anchors.fill: parent; color: root.palette.window }
+    %2
+}
+)").arg(imports, content);
+}

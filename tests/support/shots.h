@@ -30,6 +30,12 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// Adds the columns "theme" and "lang" with a row for each of dark and light × zh and en.
+void addLooks();
+// A root item for one page: the window's colours follow Session.theme; `content` is QML
+// placed inside it (the page and its imports' types).
+QString themedPage(const QString &imports, const QString &content);
+
 // The folder screenshots go to (LV_SHOTS_DIR, else ./shots).
 QString shotsDir();
 // Imports the app's QML modules; call once before the first ShotWindow.
