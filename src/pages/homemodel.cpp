@@ -1,0 +1,116 @@
+#include "homemodel.h"
+
+#include "core/itemlistmodel.h"
+#include "core/session.h"
+
+#include <QJsonArray>
+#include <algorithm>
+
+HomeLayout HomeLayout::of(double V, double P, double H, double composeHeight)
+{
+    HomeLayout out;
+    out.headingSize = std::clamp(V * 0.0355, 38.0, 63.0);
+    out.bandHeight = std::clamp(V * 0.35, 330.0, 540.0);
+    out.margin = std::clamp(V * 0.05, 28.0, 86.0);
+    out.contentWidth = std::max(0.0, std::min(P - 2 * out.margin, 984.0));
+    out.compact = H < 715;
+    out.bandOffset = out.compact ? -10 : 48;
+    out.topInset = out.compact ? 37
+                               : std::max(37.0, std::min(H * 0.114 + 18, 150.0) - std::max(composeHeight - 155, 0.0) * 0.5);
+    out.composerTop = out.compact ? 22 : 42;
+    out.lowerTop = out.compact ? 31 : 53;
+    out.spacing = V * (P > 840 ? 0.06 : 0.036);
+    out.workWidth = std::max(0.0, (out.contentWidth - out.spacing) * 1.18 / 2.18);
+    out.quotaWidth = std::max(0.0, (out.contentWidth - out.spacing) / 2.18);
+    return out;
+}
+
+HomeModel::HomeModel(QObject *parent) : HomeModel(nullptr, parent) {}
+
+HomeModel::HomeModel(Session *session, QObject *parent) : Controller(session, parent), m_work(new ItemListModel(this))
+{
+    m_work->setKeyField(QStringLiteral("key"));
+    if (Session *s = this->session())
+        connect(s, &Session::derivedChanged, this, &HomeModel::sync);
+    sync();
+}
+
+HomeModel::~HomeModel() = default;
+
+Items HomeModel::workRows(const Session &s, bool recent)
+{
+    const Items chats = s.chats();
+    QStringList chatProjects;
+    chatProjects.reserve(chats.size());
+    for (const Item &chat : chats)
+        chatProjects.append(chat[QStringLiteral("p")]);
+    const Items projects = ordered(s.projects(), chatProjects);
+    const Items devices = s.devices();
+
+    Items rows;
+    const qsizetype n = std::min<qsizetype>(3, recent ? chats.size() : projects.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        Item project;
+        Item chat;
+        if (recent) {
+            chat = chats[i];
+            project = at(projects, chat[QStringLiteral("p")]);
+        } else {
+            project = projects[i];
+            for (const Item &c : chats)
+                if (c[QStringLiteral("p")] == project.id()) {
+                    chat = c;
+                    break;
+                }
+        }
+        QString title;
+        QString subtitle;
+        if (recent) {
+            title = chat[QStringLiteral("title")];
+            QStringList parts{project.title(), chat[QStringLiteral("model")]};
+            parts.removeAll(QString());
+            subtitle = parts.join(QStringLiteral(" · "));
+        } else {
+            title = project.title();
+            subtitle = chat.isEmpty() ? s.l(QStringLiteral("新会话"), QStringLiteral("New chat")) : chat[QStringLiteral("title")];
+        }
+        const Item device = at(devices, project[QStringLiteral("d")]);
+        rows.append(Item(QJsonObject{
+            {QStringLiteral("key"), recent ? QStringLiteral("t/") + chat.id() : QStringLiteral("p/") + project.id()},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("subtitle"), subtitle},
+            {QStringLiteral("projectID"), project.id()},
+            {QStringLiteral("project"), project.fields()},
+            {QStringLiteral("chatID"), chat.id()},
+            {QStringLiteral("agent"), chat[QStringLiteral("agent")]},
+            {QStringLiteral("hasChat"), !chat.isEmpty()},
+            {QStringLiteral("online"), device.yes(QStringLiteral("online"))},
+            {QStringLiteral("updated"), chat.num(QStringLiteral("updated"))},
+            {QStringLiteral("first"), i == 0},
+        }));
+    }
+    return rows;
+}
+
+void HomeModel::sync()
+{
+    const Session *s = session();
+    if (!s)
+        return;
+    const bool recent = s->prefs().yes(QStringLiteral("recent"));
+    const Items rows = workRows(*s, recent);
+    m_work->setItems(rows);
+    const QString greeting = s->l(QStringLiteral("你好，"), QStringLiteral("Hello, ")) + s->handle();
+    if (greeting != m_greeting || recent != m_recent || rows.isEmpty() != m_empty) {
+        m_greeting = greeting;
+        m_recent = recent;
+        m_empty = rows.isEmpty();
+        emit changed();
+    }
+}
+
+void HomeModel::open(const QString &projectID, const QString &chatID)
+{
+    if (Session *s = session())
+        s->open(projectID, chatID);
+}

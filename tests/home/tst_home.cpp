@@ -1,0 +1,129 @@
+#include "core/itemlistmodel.h"
+#include "core/session.h"
+#include "pages/homemodel.h"
+#include "scriptedserver.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+namespace {
+
+QJsonObject document()
+{
+    return {{"s", "s1"},
+            {"user", QJsonObject{{"id", "u1"}, {"email", "ada@example.com"}}},
+            {"spaces", QJsonArray{QJsonObject{{"id", "s1"}, {"personal", true}}}},
+            {"devices", QJsonArray{QJsonObject{{"id", "d1"}, {"online", true}}, QJsonObject{{"id", "d2"}, {"online", false}}}},
+            {"projects", QJsonArray{QJsonObject{{"id", "p1"}, {"d", "d1"}, {"name", "Alpha"}},
+                                    QJsonObject{{"id", "p2"}, {"d", "d2"}, {"name", "Beta"}},
+                                    QJsonObject{{"id", "p3"}, {"d", "d1"}, {"name", "Gamma"}},
+                                    QJsonObject{{"id", "p4"}, {"d", "d1"}, {"name", "Delta"}}}},
+            {"threads", QJsonArray{QJsonObject{{"id", "t1"}, {"p", "p2"}, {"title", "Fix login"}, {"model", "m1"}, {"agent", "codex"}},
+                                   QJsonObject{{"id", "t2"}, {"p", "gone"}, {"title", "Orphan"}, {"model", "m2"}},
+                                   QJsonObject{{"id", "t3"}, {"p", "p1"}, {"title", ""}, {"model", ""}}}}};
+}
+
+} // namespace
+
+class TestHome : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_loopback.listen());
+        qputenv("LUMVARK_ORIGIN", m_loopback.origin().toUtf8());
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<double>("V");
+        QTest::addColumn<double>("P");
+        QTest::addColumn<double>("H");
+        QTest::addColumn<double>("compose");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("band floor") << 900.0 << 600.0 << 800.0 << 155.0 << "bandHeight" << 330.0;
+        QTest::newRow("band ceiling") << 1543.0 << 1200.0 << 800.0 << 155.0 << "bandHeight" << 540.0;
+        QTest::newRow("heading floor") << 1070.0 << 800.0 << 800.0 << 155.0 << "headingSize" << 38.0;
+        QTest::newRow("heading ceiling") << 1775.0 << 1400.0 << 800.0 << 155.0 << "headingSize" << 63.0;
+        QTest::newRow("margin floor") << 560.0 << 500.0 << 800.0 << 155.0 << "margin" << 28.0;
+        QTest::newRow("margin ceiling") << 1720.0 << 1400.0 << 800.0 << 155.0 << "margin" << 86.0;
+        QTest::newRow("715 is not compact") << 1360.0 << 1086.0 << 715.0 << 155.0 << "compact" << 0.0;
+        QTest::newRow("714 is compact") << 1360.0 << 1086.0 << 714.0 << 155.0 << "compact" << 1.0;
+        QTest::newRow("compact band rises") << 1360.0 << 1086.0 << 714.0 << 155.0 << "bandOffset" << -10.0;
+        QTest::newRow("tall composer") << 1360.0 << 1086.0 << 900.0 << 255.0 << "topInset" << 70.6;
+        QTest::newRow("inset floor") << 1360.0 << 1086.0 << 900.0 << 600.0 << "topInset" << 37.0;
+        QTest::newRow("840 wide is narrow spacing") << 1000.0 << 840.0 << 800.0 << 155.0 << "spacing" << 36.0;
+        QTest::newRow("841 wide is roomy spacing") << 1000.0 << 841.0 << 800.0 << 155.0 << "spacing" << 60.0;
+        QTest::newRow("content capped") << 1800.0 << 1500.0 << 800.0 << 155.0 << "contentWidth" << 984.0;
+        QTest::newRow("work share") << 1000.0 << 841.0 << 800.0 << 155.0 << "workWidth" << (841.0 - 100 - 60) * 1.18 / 2.18;
+    }
+
+    void layout()
+    {
+        QFETCH(double, V);
+        QFETCH(double, P);
+        QFETCH(double, H);
+        QFETCH(double, compose);
+        QFETCH(QString, field);
+        QFETCH(double, expected);
+        const HomeLayout l = HomeLayout::of(V, P, H, compose);
+        const QVariant value = HomeLayout::staticMetaObject.property(HomeLayout::staticMetaObject.indexOfProperty(field.toLatin1()))
+                                   .readOnGadget(&l);
+        QVERIFY2(qAbs(value.toDouble() - expected) < 1e-9, qPrintable(QString::number(value.toDouble())));
+    }
+
+    void skillsBelow_data()
+    {
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("bottom");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("near the top, room below") << 200.0 << 360.0 << true;
+        QTest::newRow("at 230") << 230.0 << 390.0 << false;
+        QTest::newRow("near the top, no room below") << 200.0 << 800.0 << false;
+    }
+
+    void skillsBelow()
+    {
+        QFETCH(double, top);
+        QFETCH(double, bottom);
+        QFETCH(bool, below);
+        QCOMPARE(HomeModel::skillsBelow(top, bottom, 900), below);
+    }
+
+    void workList_data()
+    {
+        QTest::addColumn<bool>("recent");
+        QTest::addColumn<QStringList>("rows");
+        // Projects stand as early as their first chat; those without chats follow in order.
+        QTest::newRow("projects") << false
+                                  << QStringList{"Beta|Fix login|online=0", "Alpha||online=1", "Gamma|New chat|online=1"};
+        QTest::newRow("recent chats") << true
+                                      << QStringList{"Fix login|Beta · m1|online=0", "Orphan|m2|online=0", "|Alpha|online=1"};
+    }
+
+    void workList()
+    {
+        QFETCH(bool, recent);
+        QFETCH(QStringList, rows);
+        Session s;
+        s.setLang(QStringLiteral("en"));
+        s.setState(Item(document()));
+        s.setSpace(QStringLiteral("s1"));
+        s.setPrefs(Item(QJsonObject{{"recent", recent}}));
+        HomeModel m(&s, nullptr);
+        QCOMPARE(m.greeting(), QStringLiteral("Hello, ada"));
+        QStringList got;
+        for (const Item &row : m.work()->items())
+            got << row.str("title") + "|" + row.str("subtitle") + "|online=" + QString::number(row.yes("online"));
+        QCOMPARE(got, rows);
+    }
+
+private:
+    ScriptedServer m_loopback;
+};
+
+QTEST_GUILESS_MAIN(TestHome)
+#include "tst_home.moc"
