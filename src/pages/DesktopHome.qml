@@ -1,36 +1,282 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls as C
 import Lumvark.Core
 import Lumvark.Design
+import Lumvark.Shell
 import Lumvark.Conversation
+import Lumvark.Pages
 
-// Placeholder of the home page until the pages land.
+// The home page: the brand band, a greeting and a question, the inline composer for the
+// home project, then the work list and the quota card; a space without projects shows the
+// empty-state card instead. It posts nothing and keeps no timer.
 Item {
     id: home
     objectName: "home"
-    // The user's name as the shell shows it.
-    property string handle
     property real viewportWidth: width
     property real composeHeight: 155
     property bool skillsBelow: false
+    readonly property bool dark: palette.window.hslLightness < 0.5
+    readonly property color primary: palette.windowText
+    readonly property color secondary: Color.secondary(palette.windowText)
+    readonly property var layout: model.layout(viewportWidth, width, height, composeHeight)
+    readonly property alias model: model
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 80, 720)
-        spacing: 18
+    HomeModel { id: model }
+
+    Wave {
+        objectName: "homeBand"
+        gate: false
+        dark: home.dark
+        width: parent.width
+        height: home.layout.bandHeight
+        y: home.layout.bandOffset
+    }
+
+    C.ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+        C.ScrollBar.vertical.policy: C.ScrollBar.AsNeeded
+
+        ColumnLayout {
+            id: column
+            x: (scroll.availableWidth - width) / 2
+            y: home.layout.topInset
+            width: home.layout.contentWidth
+            spacing: 0
+            // The column's own height plus its insets, for the scroll range.
+            readonly property real fullHeight: implicitHeight + home.layout.topInset + 36
+            onFullHeightChanged: scroll.contentHeight = fullHeight
+
+            Text {
+                objectName: "greeting"
+                Layout.fillWidth: true
+                Layout.leftMargin: 2
+                text: model.greeting
+                textFormat: Text.PlainText
+                color: home.primary
+                font.pixelSize: Math.round(home.layout.headingSize)
+                font.weight: Font.DemiBold
+                font.letterSpacing: home.layout.headingSize * -0.045
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.round(home.layout.headingSize * 0.6)
+                elide: Text.ElideRight
+            }
+            Text {
+                Layout.topMargin: 12
+                Layout.leftMargin: 2
+                text: Session.l("今天想一起做点什么？", "What shall we work on today?")
+                color: Color.fade(home.primary, 0.66)
+                font.pixelSize: 17
+                font.weight: Font.Medium
+            }
+
+            Rectangle {
+                objectName: "homeStart"
+                visible: Session.projects.length === 0
+                Layout.topMargin: 0
+                Layout.preferredWidth: Math.min(440, column.width)
+                Layout.preferredHeight: start.implicitHeight + 34
+                radius: 18
+                color: Color.fade(home.palette.base, 0.72)
+                StartHere {
+                    id: start
+                    y: 34
+                    width: parent.width
+                }
+            }
+
+            // A fresh composer for every project; its text lives on in the project's draft.
+            Repeater {
+                model: Session.projects.length > 0 ? [Session.project] : []
+                delegate: Chat {
+                    id: composer
+                    Layout.fillWidth: true
+                    Layout.topMargin: home.layout.composerTop
+                    z: 1
+                    inline: true
+                    skillsBelow: home.skillsBelow
+                    draft: Session.composer
+                    onHeightChanged: home.composeHeight = height
+                    Component.onCompleted: home.composeHeight = height
+                    onYChanged: Qt.callLater(measure)
+                    function measure() {
+                        const top = composer.mapToItem(scroll, 0, 0).y
+                        const below = model.skillsBelow(top, top + composer.height, home.height)
+                        if (below !== home.skillsBelow)
+                            home.skillsBelow = below
+                    }
+                    Connections {
+                        target: scroll.contentItem
+                        function onContentYChanged() { composer.measure() }
+                    }
+                }
+            }
+
+            RowLayout {
+                objectName: "lowerRow"
+                visible: Session.projects.length > 0
+                Layout.topMargin: home.layout.lowerTop
+                Layout.fillWidth: true
+                spacing: home.layout.spacing
+
+                ColumnLayout {
+                    objectName: "workList"
+                    Layout.preferredWidth: home.layout.workWidth
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 0
+                    SectionHeading {
+                        title: model.recent ? Session.l("最近会话", "Recent chats") : Session.l("继续工作", "Continue working")
+                        action: Session.l("查看全部", "View all")
+                        screen: "projects"
+                    }
+                    Text {
+                        visible: model.empty
+                        Layout.topMargin: 14
+                        Layout.bottomMargin: 14
+                        text: Session.l("暂无会话", "No chats yet")
+                        color: home.secondary
+                        font.pixelSize: 13
+                    }
+                    ListView {
+                        objectName: "workRows"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: contentHeight
+                        interactive: false
+                        model: model.work
+                        delegate: WorkRow {
+                            width: ListView.view.width
+                        }
+                    }
+                }
+
+                Item {
+                    objectName: "quotaCard"
+                    Layout.preferredWidth: home.layout.quotaWidth
+                }
+            }
+        }
+    }
+
+    // A section title with its link to a screen.
+    component SectionHeading: RowLayout {
+        property string title
+        property string action
+        property string screen
+        Layout.fillWidth: true
+        Layout.bottomMargin: 19
         Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: Session.l("你好，", "Hello, ") + home.handle
-            color: home.palette.windowText
-            font.pixelSize: 28
+            text: parent.title
+            color: home.primary
+            font.pixelSize: 17
             font.weight: Font.DemiBold
         }
-        Chat {
-            Layout.fillWidth: true
-            inline: true
-            skillsBelow: home.skillsBelow
-            draft: Session.composer
-            onHeightChanged: home.composeHeight = height
+        Item { Layout.fillWidth: true }
+        DesktopButton {
+            text: parent.action
+            color: home.secondary
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            onClicked: Session.show(parent.screen)
+            Accessible.name: text
+            Accessible.onPressAction: clicked()
+            contentItem: Row {
+                spacing: 5
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: parent.parent.text
+                    color: home.secondary
+                    font: parent.parent.font
+                }
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "chevron.right"
+                    size: 9
+                    color: home.secondary
+                }
+            }
+        }
+    }
+
+    // One work row: a project (with its latest chat) or a chat (with its project).
+    component WorkRow: Item {
+        id: row
+        required property var item
+        readonly property bool recentRow: model.recent
+        height: 75 + (item.yes("first") ? 0 : 1)
+        Rectangle {
+            visible: !row.item.yes("first")
+            width: parent.width
+            height: 1
+            color: Color.fade(home.primary, 0.1)
+        }
+        DesktopButton {
+            objectName: "workRow-" + row.item.str("key")
+            y: row.item.yes("first") ? 0 : 1
+            width: parent.width
+            height: 75
+            rightPadding: 5
+            onClicked: model.open(row.item.str("projectID"), row.item.str("chatID"))
+            Accessible.name: row.item.str("title")
+            C.ToolTip.visible: hovered && row.item.str("title") !== ""
+            C.ToolTip.delay: 600
+            C.ToolTip.text: row.item.str("title")
+            background: HoverLine {}
+            contentItem: RowLayout {
+                spacing: 14
+                Item {
+                    visible: row.recentRow
+                    Layout.preferredWidth: 39
+                    Layout.preferredHeight: 39
+                    AgentLabel {
+                        anchors.centerIn: parent
+                        agent: row.item.str("agent")
+                        scale: 39 / 23
+                    }
+                }
+                Cover {
+                    visible: !row.recentRow
+                    p: row.item.obj("project")
+                    side: 46
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    spacing: 6
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.item.str("title")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: home.primary
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: row.item.str("subtitle")
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: home.secondary
+                        font.pixelSize: 12
+                    }
+                }
+                AgentLabel {
+                    visible: !row.recentRow && row.item.yes("hasChat")
+                    agent: row.item.str("agent")
+                }
+                Text {
+                    text: !row.item.yes("online") ? Session.l("离线", "Offline") : row.item.str("age")
+                    color: home.secondary
+                    font.pixelSize: 12
+                }
+                Icon {
+                    name: "chevron.right"
+                    size: 11
+                    color: home.secondary
+                }
+            }
         }
     }
 }

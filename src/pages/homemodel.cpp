@@ -2,6 +2,10 @@
 
 #include "core/itemlistmodel.h"
 #include "core/session.h"
+#include "shell/chatactions.h"
+#include "shell/shell.h"
+
+#include <QDateTime>
 
 #include <QJsonArray>
 #include <algorithm>
@@ -37,7 +41,7 @@ HomeModel::HomeModel(Session *session, QObject *parent) : Controller(session, pa
 
 HomeModel::~HomeModel() = default;
 
-Items HomeModel::workRows(const Session &s, bool recent)
+Items HomeModel::workRows(const Session &s, bool recent, qint64 now)
 {
     const Items chats = s.chats();
     QStringList chatProjects;
@@ -86,6 +90,9 @@ Items HomeModel::workRows(const Session &s, bool recent)
             {QStringLiteral("hasChat"), !chat.isEmpty()},
             {QStringLiteral("online"), device.yes(QStringLiteral("online"))},
             {QStringLiteral("updated"), chat.num(QStringLiteral("updated"))},
+            {QStringLiteral("age"), chat.isEmpty() ? QString()
+                                                    : ChatActions::ageText(chat.num(QStringLiteral("updated")), now,
+                                                                           s.lang() == QLatin1String("zh"))},
             {QStringLiteral("first"), i == 0},
         }));
     }
@@ -98,9 +105,9 @@ void HomeModel::sync()
     if (!s)
         return;
     const bool recent = s->prefs().yes(QStringLiteral("recent"));
-    const Items rows = workRows(*s, recent);
+    const Items rows = workRows(*s, recent, QDateTime::currentSecsSinceEpoch());
     m_work->setItems(rows);
-    const QString greeting = s->l(QStringLiteral("你好，"), QStringLiteral("Hello, ")) + s->handle();
+    const QString greeting = s->l(QStringLiteral("你好，"), QStringLiteral("Hello, ")) + Shell::handle(s->user());
     if (greeting != m_greeting || recent != m_recent || rows.isEmpty() != m_empty) {
         m_greeting = greeting;
         m_recent = recent;

@@ -71,7 +71,7 @@ public:
 
     // The work list's items for a document: up to three chats (recent) or three projects
     // ordered by their first chat.
-    static Items workRows(const Session &session, bool recent);
+    static Items workRows(const Session &session, bool recent, qint64 now);
 
 public slots:
     void sync();

@@ -137,7 +137,6 @@ Item {
     Component {
         id: home
         DesktopHome {
-            handle: Shell.handle(Session.user)
             viewportWidth: desk.width
             composeHeight: 155
             skillsBelow: false
