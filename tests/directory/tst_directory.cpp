@@ -1,6 +1,5 @@
 #include "core/itemlistmodel.h"
 #include "core/session.h"
-#include "scriptedserver.h"
 #include "pages/directorymodel.h"
 
 #include <QAbstractItemModelTester>
@@ -49,9 +48,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(kBerlin.isValid());
-        // Opening a chat refreshes: sessions here talk to this loopback server only.
-        QVERIFY(m_loopback.listen());
-        qputenv("LUMVARK_ORIGIN", m_loopback.origin().toUtf8());
     }
 
     void buckets_data()
@@ -166,9 +162,6 @@ private slots:
         QCOMPARE(m.empty(), QStringLiteral("start")); // no projects wins, even with chats
         QCOMPARE(m.rows()->count(), 0);
     }
-
-private:
-    ScriptedServer m_loopback;
 };
 
 QTEST_GUILESS_MAIN(TestDirectory)

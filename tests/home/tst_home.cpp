@@ -1,7 +1,6 @@
 #include "core/itemlistmodel.h"
 #include "core/session.h"
 #include "pages/homemodel.h"
-#include "scriptedserver.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -30,12 +29,6 @@ class TestHome : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_loopback.listen());
-        qputenv("LUMVARK_ORIGIN", m_loopback.origin().toUtf8());
-    }
-
     void layout_data()
     {
         QTest::addColumn<double>("V");
@@ -120,9 +113,6 @@ private slots:
             got << row.str("title") + "|" + row.str("subtitle") + "|online=" + QString::number(row.yes("online"));
         QCOMPARE(got, rows);
     }
-
-private:
-    ScriptedServer m_loopback;
 };
 
 QTEST_GUILESS_MAIN(TestHome)

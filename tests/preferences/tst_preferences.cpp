@@ -1,5 +1,4 @@
 #include "core/session.h"
-#include "scriptedserver.h"
 #include "pages/preferencesmodel.h"
 #include "shots.h"
 
@@ -14,13 +13,6 @@ class TestPreferences : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // Sessions here talk to this loopback server only.
-        QVERIFY(m_loopback.listen());
-        qputenv("LUMVARK_ORIGIN", m_loopback.origin().toUtf8());
-    }
-
     void readBack_data()
     {
         QTest::addColumn<QJsonObject>("prefs");
@@ -105,9 +97,6 @@ private slots:
         }
         Session::setInstance(nullptr);
     }
-
-private:
-    ScriptedServer m_loopback;
 };
 
 QTEST_MAIN(TestPreferences)
