@@ -12,6 +12,9 @@ Item {
     property bool dark: true
     property color backdrop: dark ? "#0E0E12" : "#F7F7FA"
     property real phase: 0
+    // Holds the band still whatever the motion settings: the home page's band, so that a
+    // window whose state is unchanged draws no frame.
+    property bool still: false
 
     // Accent index -> hue, clamped (not wrapped) to the palette.
     readonly property var hues: [0, 132, 70, 32, 167, 326]
@@ -75,7 +78,7 @@ Item {
         id: drift
         interval: 125
         repeat: true
-        running: wave.moving && wave.visible
+        running: wave.moving && wave.visible && !wave.still
         onTriggered: {
             wave.clock = (wave.clock + interval) % 16000
             wave.phase = wave.eased(wave.clock)

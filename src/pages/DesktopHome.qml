@@ -27,6 +27,7 @@ Item {
     Wave {
         objectName: "homeBand"
         gate: false
+        still: true
         dark: home.dark
         width: parent.width
         height: home.layout.bandHeight
