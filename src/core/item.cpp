@@ -82,6 +82,14 @@ qint64 Item::num(const QString &key) const
     return wholeNumber(m_fields.value(key));
 }
 
+double Item::real(const QString &key) const
+{
+    const QJsonValue v = m_fields.value(key);
+    if (v.isBool())
+        return v.toBool() ? 1 : 0;
+    return v.isDouble() ? v.toDouble() : 0;
+}
+
 bool Item::yes(const QString &key) const
 {
     // Any non-zero number is true, 0.5 included (it would cut to 0 as a whole number).

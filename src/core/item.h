@@ -37,6 +37,8 @@ public:
     QList<Item> list(const QString &key) const;
     Q_INVOKABLE QStringList labels(const QString &key) const;
     Q_INVOKABLE qint64 num(const QString &key) const;
+    // A number with its fraction (true reads 1); anything else 0.
+    Q_INVOKABLE double real(const QString &key) const;
     Q_INVOKABLE bool yes(const QString &key) const;
     bool enabled() const;
     bool active() const;

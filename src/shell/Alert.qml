@@ -13,6 +13,8 @@ C.Dialog {
     property Item host
     property string confirmText
     property string cancelText
+    // The confirm button does something that cannot be undone.
+    property bool destructive: false
     signal confirmed()
 
     parent: C.Overlay.overlay
@@ -59,6 +61,7 @@ C.Dialog {
                 objectName: "alertConfirm"
                 text: alert.confirmText
                 primary: true
+                destructive: alert.destructive
                 onClicked: {
                     alert.confirmed()
                     alert.accept()
@@ -70,12 +73,13 @@ C.Dialog {
     component AlertButton: DesktopButton {
         id: button
         property bool primary: false
+        property bool destructive: false
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         implicitHeight: 28
         font.pixelSize: 13
         font.weight: primary ? Font.DemiBold : Font.Normal
-        color: primary ? "black" : palette.windowText
+        color: destructive ? "white" : primary ? "black" : palette.windowText
         contentItem: Text {
             text: button.text
             font: button.font
@@ -85,7 +89,8 @@ C.Dialog {
         }
         background: Rectangle {
             radius: 7
-            color: button.primary ? Session.accent : Color.fade(button.palette.windowText, 0.1)
+            color: button.destructive ? Color.rgb(0xE5484D)
+                 : button.primary ? Session.accent : Color.fade(button.palette.windowText, 0.1)
         }
         Accessible.name: text
     }
