@@ -50,11 +50,14 @@ QJsonObject Device::toJson(bool canCreate) const
     QJsonArray agentList;
     for (const Agent &a : agents)
         agentList.append(a.toJson());
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("online"), online},
-            {QStringLiteral("canCreate"), canCreate},
-            {QStringLiteral("agents"), agentList}};
+    QJsonObject json{{QStringLiteral("id"), id},
+                     {QStringLiteral("name"), name},
+                     {QStringLiteral("online"), online},
+                     {QStringLiteral("canCreate"), canCreate},
+                     {QStringLiteral("agents"), agentList}};
+    if (refreshed > 0)
+        json.insert(QStringLiteral("refreshed"), refreshed);
+    return json;
 }
 
 QJsonObject Project::toJson() const

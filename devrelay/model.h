@@ -46,6 +46,7 @@ struct Device {
     QString name;
     bool online = false;
     QList<Agent> agents;
+    qint64 refreshed = 0;          // Unix seconds of the last re-report, 0 for none
 
     QJsonObject toJson(bool canCreate) const;
 };

@@ -51,6 +51,7 @@ Routes::Routes(Store &store, Auth &auth, const Options &options)
         {QStringLiteral("attachment"), {true, &Routes::attachment}},
         {QStringLiteral("artifact"), {true, &Routes::artifact}},
     };
+    addSpaceRoutes();
     if (options_.testHooks)
         routes_.insert(QStringLiteral("_test/code"), {false, &Routes::lastCode});
 }

@@ -59,6 +59,14 @@ private:
     Reply attachment(const Call &call, Lock &lock);
     Reply artifact(const Call &call, Lock &lock);
     Reply storedFile(const QString &kind, const Call &call);
+    // The owner's changes to devices, members, invites, alerts and requests (spaceroutes.cpp).
+    void addSpaceRoutes();
+    Reply refresh(const Call &call, Lock &lock);
+    Reply unbind(const Call &call, Lock &lock);
+    Reply revoke(const Call &call, Lock &lock);
+    Reply withdraw(const Call &call, Lock &lock);
+    Reply dismiss(const Call &call, Lock &lock);
+    Reply decide(const Call &call, Lock &lock);
 
     Reply signIn(const QString &user, qint64 now);
 

@@ -71,6 +71,18 @@ public:
     bool rename(const QString &user, const QString &t, const QString &title);
     bool share(const QString &user, const QString &t, bool shared);
 
+    // --- what the owner of a space does to it (spacechanges.cpp) ---
+    // Each answers whether `user` owns `space`; ids that are gone change nothing.
+    bool ownsSpace(const QString &user, const QString &space) const;
+    // The Mac reports its agents again: quota windows re-measured, the device marked.
+    bool refreshDevice(const QString &user, const QString &space, const QString &d, qint64 nowSec);
+    // The device goes with its projects, their chats and the chats' messages.
+    bool unbindDevice(const QString &user, const QString &space, const QString &d);
+    bool revokeMember(const QString &user, const QString &space, const QString &member);
+    bool withdrawInvite(const QString &user, const QString &space, const QString &id);
+    bool dismissAlert(const QString &user, const QString &space, const QString &id);
+    bool refuseRequest(const QString &user, const QString &space, const QString &requester);
+
 private:
     struct ReplyJob {
         QString t;
