@@ -325,6 +325,7 @@ void seedDemo(Store &store, Auth &auth, const Options &options, qint64 nowMs)
     store.addMember({team, sam, mobile});
     store.addInvite({{}, team, QStringLiteral("lee@lumvark.dev"), dvMini});
     store.addRequest({{}, team, kai, QStringLiteral("I need the design-system project to review the new tokens.")});
+    store.addRequest({{}, team, sam, QStringLiteral("Could I run release builds on the Build Mac mini?")});
     store.addAlert({{}, team, demoMemberEmail(), now - 40 * kMinute});
 
     seed.chat(seed.base(team, mobile, sam, QStringLiteral("Crash on launch on iOS 17"), QStringLiteral("codex"),
