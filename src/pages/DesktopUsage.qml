@@ -95,6 +95,8 @@ ColumnLayout {
                 GridView {
                     id: grid
                     objectName: "usageCards"
+                    currentIndex: -1
+                    highlightFollowsCurrentItem: false
                     readonly property int columns: Math.max(1, Math.floor((parent.width + 15) / (250 + 15)))
                     readonly property real column: (parent.width - 15 * (columns - 1)) / columns
                     property real tallest: 193
@@ -154,6 +156,8 @@ ColumnLayout {
                 ListView {
                     id: chart
                     objectName: "trendChart"
+                    currentIndex: -1
+                    highlightFollowsCurrentItem: false
                     visible: !usage.trendEmpty
                     Layout.fillWidth: true
                     implicitHeight: 138

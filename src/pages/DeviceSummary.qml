@@ -61,6 +61,8 @@ RowLayout {
         // The enabled agents: a handful per Mac.
         ListView {
             objectName: "deviceAgents"
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
             Layout.fillWidth: true
             implicitHeight: count > 0 ? 23 : 0
             orientation: ListView.Horizontal

@@ -52,13 +52,16 @@ ColumnLayout {
             width: parent.width
             spacing: 15
             Rectangle {
+                id: avatar
                 objectName: "avatar"
+                // A gradient stop redraws on every assignment; this notifies only on change.
+                readonly property color accent: Session.accent
                 width: 36
                 height: 36
                 radius: 18
                 gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.lighter(Session.accent, 1.25) }
-                    GradientStop { position: 1; color: Session.accent }
+                    GradientStop { position: 0; color: Qt.lighter(avatar.accent, 1.25) }
+                    GradientStop { position: 1; color: avatar.accent }
                 }
                 Text {
                     anchors.centerIn: parent

@@ -9,4 +9,7 @@ ListView {
     spacing: 18
     boundsBehavior: Flickable.StopAtBounds
     reuseItems: false
+    // No current row: nothing to follow, so nothing moves.
+    currentIndex: -1
+    highlightFollowsCurrentItem: false
 }
