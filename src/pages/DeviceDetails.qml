@@ -64,11 +64,12 @@ ColumnLayout {
                     spacing: 0
                     model: group.item.items("models")
                     delegate: RowLayout {
+                        id: modelRow
                         required property var modelData
                         width: ListView.view.width
                         TextEdit {
                             Layout.margins: 5
-                            text: modelData.str("title")
+                            text: modelRow.modelData.str("title")
                             textFormat: TextEdit.PlainText
                             readOnly: true
                             selectByMouse: true
@@ -79,7 +80,7 @@ ColumnLayout {
                         Item { Layout.fillWidth: true }
                         Icon {
                             Layout.rightMargin: 5
-                            visible: modelData.yes("photo")
+                            visible: modelRow.modelData.yes("photo")
                             name: "photo"
                             size: 12
                             color: Color.secondary(group.palette.windowText)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Lumvark.Core
@@ -70,15 +71,16 @@ RowLayout {
             spacing: 14
             model: summary.d ? summary.d.items("agents") : []
             delegate: Row {
+                id: agentEntry
                 required property var modelData
                 spacing: 5
                 AgentLabel {
                     anchors.verticalCenter: parent.verticalCenter
-                    agent: modelData.id
+                    agent: agentEntry.modelData.id
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.str("name")
+                    text: agentEntry.modelData.str("name")
                     textFormat: Text.PlainText
                     color: summary.palette.windowText
                     font.pixelSize: 12

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls as C
 import QtQuick.Layouts
@@ -103,16 +104,17 @@ C.Pane {
             spacing: 4
             model: card.item.items("windows")
             delegate: RowLayout {
+                id: windowLine
                 required property var modelData
                 width: ListView.view.width
                 Text {
-                    text: modelData.str("label")
+                    text: windowLine.modelData.str("label")
                     color: Kit.secondary(card.palette.windowText)
                     font.pixelSize: 11
                 }
                 Item { Layout.fillWidth: true }
                 Text {
-                    text: modelData.str("reset")
+                    text: windowLine.modelData.str("reset")
                     color: Kit.secondary(card.palette.windowText)
                     font.pixelSize: 11
                 }
