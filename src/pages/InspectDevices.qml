@@ -41,13 +41,25 @@ ColumnLayout {
                     open: card.open
                     onAction: section.inspector.toggle(card.itemId)
                 }
-                Loader {
+                // The open part eases in and out over 0.18 s where motion is allowed.
+                Item {
+                    id: reveal
                     Layout.fillWidth: true
-                    active: card.open
-                    visible: active
-                    sourceComponent: DeviceDetails {
-                        inspector: section.inspector
-                        deviceId: card.itemId
+                    implicitHeight: card.open ? details.implicitHeight : 0
+                    visible: card.open || height > 0
+                    clip: true
+                    Behavior on implicitHeight {
+                        enabled: !Motion.reduced && !Session.prefs.yes("quiet")
+                        NumberAnimation { duration: 180; easing.type: Easing.InOutQuad }
+                    }
+                    Loader {
+                        id: details
+                        width: parent.width
+                        active: reveal.visible
+                        sourceComponent: DeviceDetails {
+                            inspector: section.inspector
+                            deviceId: card.itemId
+                        }
                     }
                 }
             }

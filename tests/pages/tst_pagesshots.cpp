@@ -98,8 +98,11 @@ class TestPagesShots : public QObject
         }
     }
 
+    // Opens the first card and its first agent, once per window.
     static void openFirstCard(ShotWindow &view)
     {
+        if (named(view.window()->contentItem(), "deviceProjects"))
+            return;
         QQuickItem *button = named(view.window()->contentItem(), "detailsButton");
         QVERIFY(button);
         QMetaObject::invokeMethod(button, "clicked");
