@@ -79,24 +79,22 @@ Item {
         Item { objectName: "accountPlaceholder"; implicitHeight: 0 }
     }
 
-    Alert {
-        id: confirm
-        objectName: "confirmAlert"
-        host: page
-        destructive: true
-        title: inspector.confirmTitle
-        confirmText: Session.l("确认", "Confirm")
-        cancelText: Session.l("取消", "Cancel")
-        onConfirmed: inspector.confirm()
-        onClosed: inspector.cancel()
-    }
-    Connections {
-        target: inspector
-        function onDangerousChanged() {
-            if (inspector.dangerous !== "")
-                confirm.open()
-            else
-                confirm.close()
+    // Made only while a confirmation is pending: a popup outlives its page by a deferred
+    // delete, which must not reach a window that is gone.
+    Loader {
+        objectName: "confirmLoader"
+        active: inspector.dangerous !== ""
+        sourceComponent: Alert {
+            objectName: "confirmAlert"
+            host: page
+            destructive: true
+            title: inspector.confirmTitle
+            confirmText: Session.l("确认", "Confirm")
+            cancelText: Session.l("取消", "Cancel")
+            onConfirmed: inspector.confirm()
+            // Any way of closing drops what was pending (after Confirm there is nothing).
+            onClosed: Qt.callLater(inspector.cancel)
+            Component.onCompleted: open()
         }
     }
 }

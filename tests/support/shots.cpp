@@ -2,6 +2,7 @@
 
 #include "core/modules.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QQmlComponent>
@@ -65,6 +66,9 @@ ShotWindow::ShotWindow(const QString &qml, QSize size) : d(std::make_unique<Priv
 
 ShotWindow::~ShotWindow()
 {
+    // Views release delegates of a page that went by deleteLater; they must go while their
+    // window still exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete d->root;
 }
 
