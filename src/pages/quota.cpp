@@ -31,7 +31,7 @@ std::optional<double> usedShare(const Item &window)
     return std::nullopt;
 }
 
-Items windows(const Item &agent, double now)
+Items quotaWindows(const Item &agent, double now)
 {
     Items out;
     for (const Item &window : agent.list(QStringLiteral("windows")))
@@ -40,10 +40,10 @@ Items windows(const Item &agent, double now)
     return out;
 }
 
-std::optional<double> available(const Item &agent, double now)
+std::optional<double> availableQuota(const Item &agent, double now)
 {
     std::optional<double> lowest;
-    for (const Item &window : windows(agent, now)) {
+    for (const Item &window : quotaWindows(agent, now)) {
         const double left = std::clamp(100.0 - *usedShare(window), 0.0, 100.0);
         if (!lowest || left < *lowest)
             lowest = left;
@@ -54,7 +54,7 @@ std::optional<double> available(const Item &agent, double now)
 std::optional<double> allowance(const Item &agent, double now)
 {
     std::optional<double> lowest;
-    for (const Item &window : windows(agent, now)) {
+    for (const Item &window : quotaWindows(agent, now)) {
         const double seconds = double(window.num(kResets)) - now;
         if (seconds <= 0)
             continue;

@@ -11,9 +11,9 @@ namespace quota {
 
 // The windows that still count, in order: not empty, a numeric "usedPercent", and a reset
 // that is missing, not a number, or still ahead of `now`.
-Items windows(const Item &agent, double now);
+Items quotaWindows(const Item &agent, double now);
 // The percent left (0...100) of the most constrained counting window; none without one.
-std::optional<double> available(const Item &agent, double now);
+std::optional<double> availableQuota(const Item &agent, double now);
 // The suggested daily cap: what is left of each window with a future reset, spread over
 // the days to that reset (at least one), the lowest of them; none when no window has one.
 std::optional<double> allowance(const Item &agent, double now);

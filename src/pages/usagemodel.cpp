@@ -154,14 +154,14 @@ Item UsageModel::card(const Item &device, const Item &agent, double shareBase, d
     QJsonObject o{{QStringLiteral("id"), agent.id()},
                   {QStringLiteral("name"), Shell::agentName(agent.id())},
                   {QStringLiteral("device"), device.title()}};
-    const auto left = quota::available(agent, now);
+    const auto left = quota::availableQuota(agent, now);
     o.insert(QStringLiteral("quota"), bool(left));
     if (left) {
         o.insert(QStringLiteral("left"), figures::decimal(*left, m_locale) + QLatin1Char('%'));
         o.insert(QStringLiteral("fraction"), std::clamp(*left / 100, 0.0, 1.0));
         o.insert(QStringLiteral("color"), quota::brandColor(agent).name());
         QJsonArray windows;
-        for (const Item &window : quota::windows(agent, now)) {
+        for (const Item &window : quota::quotaWindows(agent, now)) {
             const qint64 reset = window.num(QStringLiteral("resetsAt"));
             const QString time = reset >= 1 ? figures::resetTime(reset, m_locale) : QString();
             windows.append(QJsonObject{
@@ -173,7 +173,7 @@ Item UsageModel::card(const Item &device, const Item &agent, double shareBase, d
         o.insert(QStringLiteral("windows"), windows);
     }
     // A window stops counting the moment it resets.
-    for (const Item &window : quota::windows(agent, now)) {
+    for (const Item &window : quota::quotaWindows(agent, now)) {
         const QJsonValue reset = window.fields().value(QStringLiteral("resetsAt"));
         if (reset.isDouble())
             *nextReset = std::min(*nextReset, Item::wholeNumber(reset));

@@ -67,8 +67,8 @@ private slots:
         QFETCH(double, left);
         QFETCH(double, cap);
         const Item a = agent(windows);
-        QCOMPARE(quota::windows(a, kNow).size(), counting);
-        const auto available = quota::available(a, kNow);
+        QCOMPARE(quota::quotaWindows(a, kNow).size(), counting);
+        const auto available = quota::availableQuota(a, kNow);
         const auto allowance = quota::allowance(a, kNow);
         QCOMPARE(available.has_value(), left >= 0);
         QCOMPARE(allowance.has_value(), cap >= 0);
@@ -88,8 +88,8 @@ private slots:
     void windowStopsCountingAsTimePasses()
     {
         const Item a = agent("[" + window(40, 100) + "]");
-        QCOMPARE(quota::available(a, kNow + 99).value_or(-1), 60.0);
-        QVERIFY(!quota::available(a, kNow + 100));
+        QCOMPARE(quota::availableQuota(a, kNow + 99).value_or(-1), 60.0);
+        QVERIFY(!quota::availableQuota(a, kNow + 100));
     }
 
     void labels_data()
