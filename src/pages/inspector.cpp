@@ -41,8 +41,8 @@ void Inspector::init()
     m_members = new ItemListModel(this);
     // Members have no id of their own: two grants to one address are two cards.
     m_members->setKeyField(QStringLiteral("key"));
-    follow(&Inspector::sync, {&Session::stateChanged, &Session::derivedChanged, &Session::langChanged,
-                              &Session::screenChanged});
+    // derivedChanged follows every change of the document, the preferences and the language.
+    follow(&Inspector::sync, {&Session::derivedChanged, &Session::screenChanged});
     sync();
 }
 
@@ -136,14 +136,38 @@ void Inspector::trigger(const QString &key)
         s->setSheet(key);
 }
 
+// The titles scopes name, looked up once per document.
+class Inspector::ScopeNames
+{
+public:
+    ScopeNames(const Session &s, const Items &devices, const Items &projects)
+        : m_whole(s.l(QStringLiteral("整个空间"), QStringLiteral("Entire space")))
+    {
+        // The first record of an id wins.
+        for (const Item &p : projects)
+            if (!m_projects.contains(p.id()))
+                m_projects.insert(p.id(), p.title());
+        for (const Item &d : devices)
+            if (!m_devices.contains(d.id()))
+                m_devices.insert(d.id(), d.title());
+    }
+    QString label(const QString &scope) const
+    {
+        if (scope == QLatin1String("*"))
+            return m_whole;
+        const QString device = m_devices.value(scope);
+        return device.isEmpty() ? m_projects.value(scope) : device;
+    }
+
+private:
+    QString m_whole;
+    QHash<QString, QString> m_devices;
+    QHash<QString, QString> m_projects;
+};
+
 QString Inspector::scopeLabel(const Session &s, const QString &scope)
 {
-    if (scope == QLatin1String("*"))
-        return s.l(QStringLiteral("整个空间"), QStringLiteral("Entire space"));
-    const QString device = at(s.devices(), scope).title();
-    if (!device.isEmpty())
-        return device;
-    return at(s.projects(), scope).title();
+    return ScopeNames(s, s.devices(), s.projects()).label(scope);
 }
 
 QString Inspector::avatarInitial(const QString &email)
@@ -190,7 +214,7 @@ ItemListModel *Inspector::agentsOf(const QString &deviceId)
         model = new ItemListModel(this);
         QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
         if (const Session *s = session())
-            syncDevices(*s);
+            syncDevices(*s, s->devices(), s->projects());
     }
     return model;
 }
@@ -202,7 +226,7 @@ ItemListModel *Inspector::projectsOf(const QString &deviceId)
         model = new ItemListModel(this);
         QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
         if (const Session *s = session())
-            syncDevices(*s);
+            syncDevices(*s, s->devices(), s->projects());
     }
     return model;
 }
@@ -212,7 +236,7 @@ void Inspector::toggle(const QString &deviceId)
     if (!m_expanded.remove(deviceId))
         m_expanded.insert(deviceId);
     if (const Session *s = session())
-        syncDevices(*s);
+        syncDevices(*s, s->devices(), s->projects());
 }
 
 void Inspector::manage(const QString &deviceId)
@@ -329,15 +353,29 @@ void Inspector::sync()
         m_actions = actions;
         emit actionsChanged();
     }
-    syncDevices(*s);
-    syncTeam(*s);
+    // The lists are redone only when what they read changed: most documents move a chat.
+    const QJsonObject &doc = s->state().fields();
+    const QJsonValue order = s->prefs().fields().value(QStringLiteral("projectOrder"));
+    const QString texts = s->lang() + m_locale.name();
+    const QJsonArray deviceInputs{doc.value(QStringLiteral("devices")), doc.value(QStringLiteral("projects")), order, texts};
+    const QJsonArray teamInputs{deviceInputs, doc.value(QStringLiteral("alerts")), doc.value(QStringLiteral("requests")),
+                                doc.value(QStringLiteral("invites")), doc.value(QStringLiteral("members")),
+                                doc.value(QStringLiteral("spaces")), doc.value(QStringLiteral("owner")), s->space()};
+    if (deviceInputs != m_deviceInputs || teamInputs != m_teamInputs) {
+        const Items devices = s->devices();
+        const Items projects = s->projects();
+        if (deviceInputs != m_deviceInputs)
+            syncDevices(*s, devices, projects);
+        if (teamInputs != m_teamInputs)
+            syncTeam(*s, devices, projects);
+        m_deviceInputs = deviceInputs;
+        m_teamInputs = teamInputs;
+    }
     emit changed();
 }
 
-void Inspector::syncDevices(const Session &s)
+void Inspector::syncDevices(const Session &s, const Items &devices, const Items &projects)
 {
-    const Items devices = s.devices();
-    const Items projects = s.projects();
     QHash<QString, Items> projectsOn;
     for (const Item &p : projects)
         projectsOn[p[QStringLiteral("d")]].append(p);
@@ -403,12 +441,13 @@ void Inspector::syncDevices(const Session &s)
             it.value()->setItems({});
 }
 
-void Inspector::syncTeam(const Session &s)
+void Inspector::syncTeam(const Session &s, const Items &devices, const Items &projects)
 {
     const Item state = s.state();
     const bool lists = !s.personal() && s.owner();
     Items alerts, requests, invites, members;
     if (lists) {
+        const ScopeNames scopes(s, devices, projects);
         for (const Item &a : state.list(QStringLiteral("alerts")))
             alerts.append(Item(QJsonObject{{QStringLiteral("id"), a.id()},
                                            {QStringLiteral("email"), a[QStringLiteral("email")]},
@@ -421,13 +460,13 @@ void Inspector::syncTeam(const Session &s)
         for (const Item &i : state.list(QStringLiteral("invites")))
             invites.append(Item(QJsonObject{{QStringLiteral("id"), i.id()},
                                             {QStringLiteral("email"), i[QStringLiteral("email")]},
-                                            {QStringLiteral("scope"), scopeLabel(s, i[QStringLiteral("scope")])}}));
+                                            {QStringLiteral("scope"), scopes.label(i[QStringLiteral("scope")])}}));
         const Items memberList = state.list(QStringLiteral("members"));
         for (qsizetype n = 0; n < memberList.size(); ++n) {
             const Item &m = memberList.at(n);
             members.append(Item(QJsonObject{{QStringLiteral("key"), QString::number(n)},
                                             {QStringLiteral("email"), m[QStringLiteral("email")]},
-                                            {QStringLiteral("scope"), scopeLabel(s, m[QStringLiteral("scope")])},
+                                            {QStringLiteral("scope"), scopes.label(m[QStringLiteral("scope")])},
                                             {QStringLiteral("u"), m[QStringLiteral("u")]}}));
         }
     }

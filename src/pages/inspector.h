@@ -5,6 +5,7 @@
 #include "core/itemlistmodel.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QLocale>
 #include <QQmlEngine>
 #include <QSet>
@@ -111,9 +112,10 @@ signals:
     void dangerousChanged();
 
 private:
+    class ScopeNames;
     void init();
-    void syncDevices(const Session &s);
-    void syncTeam(const Session &s);
+    void syncDevices(const Session &s, const Items &devices, const Items &projects);
+    void syncTeam(const Session &s, const Items &devices, const Items &projects);
     QCoro::Task<> pullTask();
 
     QLocale m_locale = QLocale::system();
@@ -126,6 +128,8 @@ private:
     ItemListModel *m_requests;
     ItemListModel *m_invites;
     ItemListModel *m_members;
+    // What the device cards and the team lists were last built from.
+    QJsonArray m_deviceInputs, m_teamInputs;
     QHash<QString, ItemListModel *> m_agents;
     QHash<QString, ItemListModel *> m_projects;
 };

@@ -60,7 +60,8 @@ void UsageModel::init()
     m_trend->setKeyField(QStringLiteral("key"));
     m_wake.setSingleShot(true);
     connect(&m_wake, &QTimer::timeout, this, &UsageModel::sync);
-    follow(&UsageModel::sync, {&Session::stateChanged, &Session::derivedChanged, &Session::langChanged});
+    // derivedChanged follows every change of the document, the preferences and the language.
+    follow(&UsageModel::sync, {&Session::derivedChanged});
     sync();
 }
 
@@ -199,23 +200,17 @@ void UsageModel::schedule(qint64 nextReset, double now)
     m_wake.start(int(std::ceil(wait * 1000)));
 }
 
-void UsageModel::sync()
+void UsageModel::syncTotals(const Item &state)
 {
-    Session *s = session();
-    const Item state = s ? s->state() : Item();
-    const Items devices = s ? s->devices() : Items();
-    const Items projects = s ? s->projects() : Items();
     const Items stats = state.list(QStringLiteral("stats"));
-    const double now = m_now();
-    qint64 nextReset = std::numeric_limits<qint64>::max();
-
-    // Totals and the tokens of each device and agent.
     qint64 runs = 0, tokens = 0, today = 0;
     QHash<QString, qint64> cardTokens;
     Items rows;
+    // Titles only: the document's order serves (the first of an id wins, as in the space's list).
     QHash<QString, QString> projectTitles;
-    for (const Item &p : projects)
-        projectTitles.insert(p.id(), p.title());
+    for (const Item &p : state.list(QStringLiteral("projects")))
+        if (!projectTitles.contains(p.id()))
+            projectTitles.insert(p.id(), p.title());
     for (qsizetype i = 0; i < stats.size(); ++i) {
         const Item &row = stats.at(i);
         const qint64 n = row.num(QStringLiteral("n"));
@@ -234,6 +229,35 @@ void UsageModel::sync()
             {QStringLiteral("tokens"), t > 0 ? figures::integer(t, m_locale) + QStringLiteral(" tokens") : QStringLiteral("—")}}));
     }
     m_byModel->setItems(rows);
+
+    m_cardTokens = cardTokens;
+    m_today = QString::number(today);
+    m_runs = figures::integer(runs, m_locale);
+    m_tokens = tokenText(tokens, m_locale);
+    m_hasStats = !stats.isEmpty();
+}
+
+void UsageModel::sync()
+{
+    Session *s = session();
+    const Item state = s ? s->state() : Item();
+    const Items devices = s ? s->devices() : Items();
+    const double now = m_now();
+    qint64 nextReset = std::numeric_limits<qint64>::max();
+
+    // Totals, the by-model rows and the tokens of each device and agent, redone only when
+    // what they read changed: most documents move a chat, not the usage.
+    const QJsonValue statsInput = state.fields().value(QStringLiteral("stats"));
+    const QJsonValue projectsInput = state.fields().value(QStringLiteral("projects"));
+    const QString textsInput = (s ? s->lang() : QString()) + m_locale.name();
+    if (statsInput != m_statsInput || projectsInput != m_projectsInput || textsInput != m_textsInput || !m_totalsDone) {
+        m_statsInput = statsInput;
+        m_projectsInput = projectsInput;
+        m_textsInput = textsInput;
+        m_totalsDone = true;
+        syncTotals(state);
+    }
+    const QHash<QString, qint64> &cardTokens = m_cardTokens;
 
     // Sections and cards.
     Items sections;
@@ -280,17 +304,11 @@ void UsageModel::sync()
     const qint64 top = *std::max_element(values.cbegin(), values.cend());
 
     const bool noDevices = devices.isEmpty();
-    const QString todayText = QString::number(today);
-    const QString runsText = figures::integer(runs, m_locale);
-    const QString tokensText = tokenText(tokens, m_locale);
-    const bool changedNow = noDevices != m_noDevices || (top <= 0) != m_trendEmpty || todayText != m_today
-        || runsText != m_runs || tokensText != m_tokens || !stats.isEmpty() != m_hasStats;
+    const QString shown = m_today + m_runs + m_tokens + QString::number(m_hasStats);
+    const bool changedNow = noDevices != m_noDevices || (top <= 0) != m_trendEmpty || shown != m_shown;
     m_noDevices = noDevices;
     m_trendEmpty = top <= 0;
-    m_today = todayText;
-    m_runs = runsText;
-    m_tokens = tokensText;
-    m_hasStats = !stats.isEmpty();
+    m_shown = shown;
     if (changedNow)
         emit changed();
     schedule(nextReset, now);

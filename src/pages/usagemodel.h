@@ -5,6 +5,7 @@
 #include "core/itemlistmodel.h"
 
 #include <QHash>
+#include <QJsonValue>
 #include <QLocale>
 #include <QQmlEngine>
 #include <QTimer>
@@ -85,6 +86,7 @@ private:
     Item card(const Item &device, const Item &agent, double shareBase, double now,
               const QHash<QString, qint64> &tokens, qint64 *nextReset) const;
     void schedule(qint64 nextReset, double now);
+    void syncTotals(const Item &state);
 
     std::function<double()> m_now;
     QLocale m_locale = QLocale::system();
@@ -95,6 +97,12 @@ private:
     bool m_trendEmpty = true;
     bool m_hasStats = false;
     QString m_today, m_runs, m_tokens;
+    QString m_shown; // the figures last notified
+    // What the totals were computed from.
+    QJsonValue m_statsInput, m_projectsInput;
+    QString m_textsInput;
+    bool m_totalsDone = false;
+    QHash<QString, qint64> m_cardTokens;
     ItemListModel *m_sections;
     ItemListModel *m_trend;
     ItemListModel *m_byModel;
