@@ -1,5 +1,6 @@
 #include "usagemodel.h"
 
+#include "conversation/links.h"
 #include "core/session.h"
 #include "figures.h"
 #include "quota.h"
@@ -17,14 +18,6 @@ constexpr int kPeriods = 7;
 constexpr double kTallest = 84;
 // The caps drift as their resets come closer.
 constexpr qint64 kLongestWait = 60;
-
-// Web pages only: http or https, a host, and no user or password.
-bool browserLink(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty() && url.userInfo().isNull();
-}
 
 QString tokenText(qint64 tokens, const QLocale &locale)
 {
@@ -113,7 +106,7 @@ ItemListModel *UsageModel::cardsOf(const QString &deviceId)
 
 void UsageModel::openCredits() const
 {
-    if (browserLink(m_creditsPage))
+    if (lvBrowserLink(m_creditsPage))
         QDesktopServices::openUrl(m_creditsPage);
 }
 
@@ -179,7 +172,7 @@ Item UsageModel::card(const Item &device, const Item &agent, double shareBase, d
         if (reset.isDouble())
             *nextReset = std::min(*nextReset, Item::wholeNumber(reset));
     }
-    o.insert(QStringLiteral("credits"), !left && agent.id() == QLatin1String("codebuddy") && browserLink(m_creditsPage));
+    o.insert(QStringLiteral("credits"), !left && agent.id() == QLatin1String("codebuddy") && lvBrowserLink(m_creditsPage));
     const auto cap = quota::allowance(agent, now);
     o.insert(QStringLiteral("cap"), bool(cap));
     if (cap) {
