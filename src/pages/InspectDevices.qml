@@ -49,7 +49,7 @@ ColumnLayout {
                     visible: card.open || height > 0
                     clip: true
                     Behavior on implicitHeight {
-                        enabled: !Motion.reduced && !Session.prefs.yes("quiet")
+                        enabled: Theme.moving
                         NumberAnimation { duration: 180; easing.type: Easing.InOutQuad }
                     }
                     Loader {

@@ -1,6 +1,6 @@
 #include "quota.h"
 
-#include "design/palette.h"
+#include "core/palette.h"
 #include "figures.h"
 
 #include <algorithm>
