@@ -66,7 +66,7 @@ private:
     Reply revoke(const Call &call, Lock &lock);
     Reply withdraw(const Call &call, Lock &lock);
     Reply dismiss(const Call &call, Lock &lock);
-    Reply decide(const Call &call, Lock &lock);
+    Reply refuse(const Call &call, Lock &lock);   // "decide" with "allow" false
 
     Reply signIn(const QString &user, qint64 now);
 

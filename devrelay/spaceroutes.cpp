@@ -30,7 +30,8 @@ void Routes::addSpaceRoutes()
     routes_.insert(QStringLiteral("revoke"), {true, &Routes::revoke});
     routes_.insert(QStringLiteral("withdraw"), {true, &Routes::withdraw});
     routes_.insert(QStringLiteral("dismiss"), {true, &Routes::dismiss});
-    routes_.insert(QStringLiteral("decide"), {true, &Routes::decide});
+    // Only the refusal: approving, which grants a scope, belongs to the team forms' routes.
+    routes_.insert(QStringLiteral("decide"), {true, &Routes::refuse});
 }
 
 Reply Routes::refresh(const Call &call, Lock &)
@@ -73,13 +74,12 @@ Reply Routes::dismiss(const Call &call, Lock &)
     return judged(store_.dismissAlert(call.user, spaceOf(call.body), id));
 }
 
-Reply Routes::decide(const Call &call, Lock &)
+Reply Routes::refuse(const Call &call, Lock &)
 {
     const QString u = idAt(call.body, "u");
     const QJsonValue allow = call.body.value(QStringLiteral("allow"));
     if (u.isEmpty() || !allow.isBool())
         return Reply::error(400, QStringLiteral("invalid"));
-    // Approving grants a scope; refusing only drops the request.
     if (allow.toBool())
         return Reply::error(400, QStringLiteral("invalid"));
     return judged(store_.refuseRequest(call.user, spaceOf(call.body), u));

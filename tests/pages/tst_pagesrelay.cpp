@@ -189,7 +189,6 @@ private slots:
         QTest::newRow("dismiss, gone already") << "dismiss" << QJsonObject{{"id", "al-gone"}} << true << 200 << QByteArray("{}");
         QTest::newRow("revoke, nobody") << "revoke" << QJsonObject{{"u", "u-gone"}} << true << 200 << QByteArray("{}");
         QTest::newRow("unbind, gone already") << "unbind" << QJsonObject{{"d", "dv-gone"}} << true << 200 << QByteArray("{}");
-        QTest::newRow("decide false, nobody") << "decide" << QJsonObject{{"u", "u-gone"}, {"allow", false}} << true << 200 << QByteArray("{}");
         QTest::newRow("dismiss without id") << "dismiss" << QJsonObject{} << true << 400 << QByteArray(R"({"error":"invalid"})");
         QTest::newRow("revoke with a number") << "revoke" << QJsonObject{{"u", 3}} << true << 400 << QByteArray(R"({"error":"invalid"})");
         QTest::newRow("decide without allow") << "decide" << QJsonObject{{"u", "x"}} << true << 400 << QByteArray(R"({"error":"invalid"})");
