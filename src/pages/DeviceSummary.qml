@@ -26,12 +26,16 @@ RowLayout {
     }
     ColumnLayout {
         Layout.fillWidth: true
+        Layout.minimumWidth: 0
         spacing: 9
         RowLayout {
+            id: titleRow
+            Layout.fillWidth: true
             spacing: 7
             Text {
                 objectName: "deviceTitle"
-                Layout.maximumWidth: summary.width - 330
+                // As wide as the name, eliding only when the row is too narrow.
+                Layout.maximumWidth: Math.max(0, titleRow.width - onlineText.implicitWidth - 7 * 2 - 7)
                 text: summary.d ? summary.d.str("title") : ""
                 textFormat: Text.PlainText
                 color: summary.palette.windowText
@@ -48,10 +52,12 @@ RowLayout {
                 color: summary.online ? Color.at(4) : Color.secondary(summary.palette.windowText)
             }
             Text {
+                id: onlineText
                 text: summary.online ? Session.l("在线", "Online") : Session.l("离线", "Offline")
                 color: Color.secondary(summary.palette.windowText)
                 font.pixelSize: 11
             }
+            Item { Layout.fillWidth: true }
         }
         Text {
             objectName: "deviceCounts"
