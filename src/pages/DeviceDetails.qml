@@ -102,7 +102,7 @@ ColumnLayout {
             required property string itemId
             objectName: "project-" + itemId
             width: ListView.view.width
-            onClicked: details.inspector.openProject(itemId)
+            onClicked: details.inspector.openProject(project.itemId)
             Accessible.name: item.str("title")
             contentItem: RowLayout {
                 Cover { p: project.item.obj("p") }

@@ -354,6 +354,20 @@ private slots:
             QCOMPARE(s->notice(), QStringLiteral("Refresh requested"));
     }
 
+    void projectRowOpensNewChat()
+    {
+        Session s;
+        load(s, document());
+        s.setScreen("devices");
+        Inspector page(&s, nullptr);
+        page.openProject("p1");
+        QCOMPARE(s.screen(), QStringLiteral("chat"));
+        QCOMPARE(s.project(), QStringLiteral("p1"));
+        QCOMPARE(s.thread(), QString());
+        page.openProject("gone"); // not among the space's projects: nothing happens
+        QCOMPARE(s.project(), QStringLiteral("p1"));
+    }
+
     void refreshSaysSoWhateverTheAnswer()
     {
         ScriptedServer server;
