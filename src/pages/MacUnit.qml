@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes as S
 import Lumvark.Design
 import Qt5Compat.GraphicalEffects
 
@@ -47,17 +48,31 @@ Item {
             GradientStop { position: 1; color: Color.rgb(0x85858E) }
         }
     }
-    // Top, over the body's upper part; the diagonal gradient is a rotated square clipped
-    // to the rounded shape.
-    Rectangle {
+    // Top, over the body's upper part, shaded from its top-leading to its bottom-trailing
+    // corner.
+    S.Shape {
         x: (unit.width - 92) / 2
         y: (unit.height - 23) / 2 - 11
         width: 92
         height: 23
-        radius: 11
-        gradient: Gradient {
-            GradientStop { position: 0; color: Color.rgb(0xEAEAF1) }
-            GradientStop { position: 1; color: Color.rgb(0xABACB7) }
+        antialiasing: true
+        S.ShapePath {
+            strokeColor: "transparent"
+            strokeWidth: 0
+            fillGradient: S.LinearGradient {
+                x1: 0; y1: 0; x2: 92; y2: 23
+                GradientStop { position: 0; color: Color.rgb(0xEAEAF1) }
+                GradientStop { position: 1; color: Color.rgb(0xABACB7) }
+            }
+            startX: 11; startY: 0
+            PathLine { x: 81; y: 0 }
+            PathArc { x: 92; y: 11; radiusX: 11; radiusY: 11 }
+            PathLine { x: 92; y: 12 }
+            PathArc { x: 81; y: 23; radiusX: 11; radiusY: 11 }
+            PathLine { x: 11; y: 23 }
+            PathArc { x: 0; y: 12; radiusX: 11; radiusY: 11 }
+            PathLine { x: 0; y: 11 }
+            PathArc { x: 11; y: 0; radiusX: 11; radiusY: 11 }
         }
     }
     // Front: two slots and the light.
