@@ -4,6 +4,7 @@
 #include "pages/usagemodel.h"
 
 #include <QJsonArray>
+#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,6 +35,16 @@ QJsonObject document(const QByteArray &agents, const QByteArray &stats = "[]", c
         "projects":[{"id":"p1","name":"Blog","d":"mac"}],
         "threads":[],"stats":)" + stats + R"(,"daily":)" + daily + "}");
 }
+
+// Stands in for the desktop's browser.
+class Browser : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 struct Fixture
 {
@@ -280,6 +291,33 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(cards.count(), 0);
         QCOMPARE(bars.count(), 0);
+    }
+
+    void creditsOpenOnlyWebPages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << "https://example.com/credits" << true;
+        QTest::newRow("http") << "http://example.com/credits" << true;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("empty user") << "https://@example.com/" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void creditsOpenOnlyWebPages()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, opened);
+        Browser browser;
+        for (const char *scheme : {"http", "https", "javascript", "file"})
+            QDesktopServices::setUrlHandler(scheme, &browser, "open");
+        Fixture f;
+        f.model.setCreditsPage(QUrl(page));
+        f.model.openCredits();
+        for (const char *scheme : {"http", "https", "javascript", "file"})
+            QDesktopServices::unsetUrlHandler(scheme);
+        QCOMPARE(browser.opened, opened ? QList<QUrl>{QUrl(page)} : QList<QUrl>{});
     }
 
     void resetPassesWhileVisible()
