@@ -225,8 +225,9 @@ ColumnLayout {
 
         Panel {
             objectName: "activityPanel"
+            // Half the row when that is less than 315: both panels are flexible.
             Layout.alignment: Qt.AlignTop
-            Layout.preferredWidth: 315
+            Layout.preferredWidth: Math.min(315, (parent.width - 16) / 2)
             Layout.maximumWidth: 315
             Layout.minimumHeight: 180
             ColumnLayout {
