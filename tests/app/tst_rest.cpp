@@ -59,6 +59,9 @@ private slots:
         QTest::newRow("workspace home") << "library" << false << 0;
         QTest::newRow("projects") << "projects" << false << 0;
         QTest::newRow("chat screen") << "chat" << false << 0;
+        QTest::newRow("devices") << "devices" << false << 0;
+        QTest::newRow("team") << "team" << false << 0;
+        QTest::newRow("usage") << "usage" << false << 0;
         QTest::newRow("prefs quiet") << "library" << true << 0;
         // The band moves eight steps a second: a few frames more for the clock's slack.
         QTest::newRow("sign-in screen") << "gate" << false << 20;
