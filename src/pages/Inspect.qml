@@ -73,10 +73,9 @@ Item {
         id: usage
         DesktopUsage {}
     }
-    // Settings come with their own page; until then the account screen shows only its title.
     Component {
         id: account
-        Item { objectName: "accountPlaceholder"; implicitHeight: 0 }
+        DesktopPreferences {}
     }
 
     // Made only while a confirmation is pending: a popup outlives its page by a deferred

@@ -214,13 +214,22 @@ private slots:
         QVERIFY(!visibleItem(w.root(), "deviceProjects"));
     }
 
+    void accountShowsSettings()
+    {
+        s->setScreen("account");
+        ShotWindow w(QString::fromUtf8(kPage), QSize(1100, 900));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QTRY_VERIFY(visibleItem(w.root(), "preferences"));
+        QCOMPARE(visibleItem(w.root(), "inspectTitle")->property("text").toString(), QStringLiteral("Settings"));
+        QCOMPARE(visibleItem(w.root(), "inspectDetail")->property("text").toString(), QStringLiteral("builder@example.com"));
+    }
+
     void nothingDrawsAtRest_data()
     {
         QTest::addColumn<QString>("screen");
         QTest::newRow("devices") << "devices";
         QTest::newRow("team") << "team";
         QTest::newRow("usage") << "usage";
-        QTest::newRow("account") << "account";
     }
 
     void nothingDrawsAtRest()
