@@ -152,9 +152,34 @@ Item {
                     }
                 }
 
-                Item {
+                ColumnLayout {
                     objectName: "quotaCard"
                     Layout.preferredWidth: home.layout.quotaWidth
+                    Layout.alignment: Qt.AlignTop
+                    spacing: 0
+                    SectionHeading {
+                        title: Session.l("剩余额度", "Quota remaining")
+                        action: Session.l("用量详情", "Details")
+                        screen: "usage"
+                    }
+                    Text {
+                        visible: model.quota.count === 0
+                        Layout.topMargin: 14
+                        Layout.bottomMargin: 14
+                        text: Session.l("尚未启用 Agent", "No enabled agents")
+                        color: home.secondary
+                        font.pixelSize: 13
+                    }
+                    ListView {
+                        objectName: "quotaRows"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: contentHeight
+                        interactive: false
+                        model: model.quota
+                        delegate: QuotaRow {
+                            width: ListView.view.width
+                        }
+                    }
                 }
             }
         }
@@ -195,6 +220,65 @@ Item {
                     name: "chevron.right"
                     size: 9
                     color: home.secondary
+                }
+            }
+        }
+    }
+
+    // One agent of the home Mac with the share of quota it has left.
+    component QuotaRow: Item {
+        id: quotaRow
+        required property var item
+        height: 75 + (item.yes("first") ? 0 : 1)
+        Rectangle {
+            visible: !quotaRow.item.yes("first")
+            width: parent.width
+            height: 1
+            color: Color.fade(home.primary, 0.1)
+        }
+        DesktopButton {
+            objectName: "quotaRow-" + quotaRow.item.str("agent")
+            y: quotaRow.item.yes("first") ? 0 : 1
+            width: parent.width
+            height: 75
+            onClicked: Session.show("usage")
+            Accessible.name: quotaRow.item.str("name")
+            background: HoverLine {}
+            contentItem: RowLayout {
+                spacing: 13
+                AgentLabel { agent: quotaRow.item.str("agent") }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Text {
+                            text: quotaRow.item.str("name")
+                            textFormat: Text.PlainText
+                            color: home.primary
+                            font.pixelSize: 14
+                            font.weight: Font.Medium
+                        }
+                        Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
+                        Text {
+                            visible: quotaRow.item.yes("hasQuota")
+                            text: quotaRow.item.str("leftText")
+                            color: home.secondary
+                            font.pixelSize: 13
+                        }
+                    }
+                    Text {
+                        visible: !quotaRow.item.yes("hasQuota")
+                        text: Session.l("未报告额度", "Quota unavailable")
+                        color: home.secondary
+                        font.pixelSize: 12
+                    }
+                    Meter {
+                        visible: quotaRow.item.yes("hasQuota")
+                        Layout.fillWidth: true
+                        value: quotaRow.item.real("left")
+                        color: quotaRow.item.str("color")
+                    }
                 }
             }
         }

@@ -2,6 +2,8 @@
 
 #include "core/itemlistmodel.h"
 #include "core/session.h"
+#include "figures.h"
+#include "quota.h"
 #include "shell/chatactions.h"
 #include "shell/shell.h"
 
@@ -31,9 +33,14 @@ HomeLayout HomeLayout::of(double V, double P, double H, double composeHeight)
 
 HomeModel::HomeModel(QObject *parent) : HomeModel(nullptr, parent) {}
 
-HomeModel::HomeModel(Session *session, QObject *parent) : Controller(session, parent), m_work(new ItemListModel(this))
+HomeModel::HomeModel(Session *session, QObject *parent)
+    : Controller(session, parent),
+      m_work(new ItemListModel(this)),
+      m_quota(new ItemListModel(this)),
+      m_now([] { return QDateTime::currentSecsSinceEpoch(); })
 {
     m_work->setKeyField(QStringLiteral("key"));
+    m_quota->setKeyField(QStringLiteral("key"));
     if (Session *s = this->session())
         connect(s, &Session::derivedChanged, this, &HomeModel::sync);
     sync();
@@ -99,14 +106,43 @@ Items HomeModel::workRows(const Session &s, bool recent, qint64 now)
     return rows;
 }
 
+Items HomeModel::quotaRows(const Item &device, double now, const QLocale &locale)
+{
+    Items rows;
+    for (const Item &agent : device.list(QStringLiteral("agents"))) {
+        if (!agent.yes(QStringLiteral("enabled")))
+            continue;
+        const std::optional<double> left = quota::availableQuota(agent, now);
+        rows.append(Item(QJsonObject{
+            {QStringLiteral("key"), agent.id()},
+            {QStringLiteral("agent"), agent.id()},
+            {QStringLiteral("name"), Shell::agentName(agent.id())},
+            {QStringLiteral("hasQuota"), left.has_value()},
+            {QStringLiteral("left"), left.value_or(0)},
+            {QStringLiteral("leftText"), left ? figures::decimal(*left, locale) + QStringLiteral("%") : QString()},
+            {QStringLiteral("color"), quota::brandColor(agent).name()},
+            {QStringLiteral("first"), rows.isEmpty()},
+        }));
+    }
+    return rows;
+}
+
+void HomeModel::setClock(std::function<qint64()> now)
+{
+    m_now = std::move(now);
+    sync();
+}
+
 void HomeModel::sync()
 {
     const Session *s = session();
     if (!s)
         return;
     const bool recent = s->prefs().yes(QStringLiteral("recent"));
-    const Items rows = workRows(*s, recent, QDateTime::currentSecsSinceEpoch());
+    const qint64 now = m_now();
+    const Items rows = workRows(*s, recent, now);
     m_work->setItems(rows);
+    m_quota->setItems(quotaRows(s->device(), double(now), QLocale::system()));
     const QString greeting = s->l(QStringLiteral("你好，"), QStringLiteral("Hello, ")) + Shell::handle(s->user());
     if (greeting != m_greeting || recent != m_recent || rows.isEmpty() != m_empty) {
         m_greeting = greeting;

@@ -3,7 +3,9 @@
 #include "core/controller.h"
 #include "core/item.h"
 
+#include <QLocale>
 #include <QQmlEngine>
+#include <functional>
 
 class ItemListModel;
 
@@ -45,6 +47,8 @@ class HomeModel : public Controller
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     // Rows {key, title, subtitle, project, chat, agent, online, updated, hasChat, tip}.
     Q_PROPERTY(ItemListModel *work READ work CONSTANT)
+    // The home Mac's enabled agents: {key, agent, name, hasQuota, left, leftText, color, first}.
+    Q_PROPERTY(ItemListModel *quota READ quota CONSTANT)
 
 public:
     explicit HomeModel(QObject *parent = nullptr);
@@ -55,6 +59,7 @@ public:
     bool recent() const { return m_recent; }
     bool empty() const { return m_empty; }
     ItemListModel *work() const { return m_work; }
+    ItemListModel *quota() const { return m_quota; }
 
     Q_INVOKABLE HomeLayout layout(double viewportWidth, double pageWidth, double pageHeight, double composeHeight) const
     {
@@ -72,6 +77,10 @@ public:
     // The work list's items for a document: up to three chats (recent) or three projects
     // ordered by their first chat.
     static Items workRows(const Session &session, bool recent, qint64 now);
+    // The quota card's rows for the agents of `device`, with the share left at `now`.
+    static Items quotaRows(const Item &device, double now, const QLocale &locale);
+    // Tests fix the clock; the page reads the system's.
+    void setClock(std::function<qint64()> now);
 
 public slots:
     void sync();
@@ -81,6 +90,8 @@ signals:
 
 private:
     ItemListModel *m_work;
+    ItemListModel *m_quota;
+    std::function<qint64()> m_now;
     QString m_greeting;
     bool m_recent = false;
     bool m_empty = false;

@@ -113,6 +113,38 @@ private slots:
             got << row.str("title") + "|" + row.str("subtitle") + "|online=" + QString::number(row.yes("online"));
         QCOMPARE(got, rows);
     }
+
+    void quotaCard_data()
+    {
+        QTest::addColumn<QJsonArray>("windows");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("text");
+        const double future = 4102444800; // 2100
+        QTest::newRow("full") << QJsonArray{QJsonObject{{"usedPercent", 0}, {"resetsAt", future}}} << true << "100%";
+        QTest::newRow("one fraction digit") << QJsonArray{QJsonObject{{"usedPercent", 12.5}, {"resetsAt", future}}} << true
+                                            << "87.5%";
+        QTest::newRow("rounded to one digit") << QJsonArray{QJsonObject{{"usedPercent", 66.667}, {"resetsAt", future}}}
+                                              << true << "33.3%";
+        QTest::newRow("no window counts") << QJsonArray{} << true << "unavailable";
+        QTest::newRow("disabled agents are left out") << QJsonArray{QJsonObject{{"usedPercent", 1}}} << false << "";
+    }
+
+    void quotaCard()
+    {
+        QFETCH(QJsonArray, windows);
+        QFETCH(bool, enabled);
+        QFETCH(QString, text);
+        // "status" is not looked at: an unusable agent that is enabled still shows.
+        const Item device(QJsonObject{{"agents", QJsonArray{QJsonObject{{"id", "codex"}, {"enabled", enabled},
+                                                                        {"status", "needs_login"}, {"windows", windows}}}}});
+        const Items rows = HomeModel::quotaRows(device, 1800000000, QLocale::c());
+        if (!enabled) {
+            QVERIFY(rows.isEmpty());
+            return;
+        }
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().yes("hasQuota") ? rows.first().str("leftText") : QStringLiteral("unavailable"), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHome)
