@@ -1,8 +1,10 @@
-# lv_module(NAME <Folder> URI <Lumvark.X> SOURCES ... QML ... RESOURCES ...)
+# lv_module(NAME <Folder> URI <Lumvark.X> SOURCES ... QML ... RESOURCES ... DEPENDS ...)
 # One QML module per folder under src/, a static library linked into lumvark_core.
 # Its plugin is imported in corelib.cpp so every test and the app get all modules.
+# DEPENDS names the Lumvark modules its views import or its C++ types refer to; QtQuick is
+# always one, so the tools resolve QColor, QQuickItem and the models our types derive from.
 function(lv_module)
-  cmake_parse_arguments(M "" "NAME;URI" "SOURCES;QML;RESOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;URI" "SOURCES;QML;RESOURCES;LIBS;DEPENDS" ${ARGN})
   set(target lumvark_${M_NAME})
   string(REPLACE "." "/" M_URI_PATH ${M_URI})
   qt_add_library(${target} STATIC)
@@ -14,6 +16,7 @@ function(lv_module)
     SOURCES ${M_SOURCES}
     QML_FILES ${M_QML}
     RESOURCES ${M_RESOURCES}
+    DEPENDENCIES QtQuick QtQml.Models ${M_DEPENDS}
   )
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC

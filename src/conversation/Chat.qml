@@ -26,7 +26,7 @@ Item {
         Text {
             x: 18
             y: 16
-            text: Session.l("给智能体发消息…", "Message the agent…")
+            text: Texts.l(Session.lang, "给智能体发消息…", "Message the agent…")
             color: Color.secondary(chat.palette.windowText)
             font.pixelSize: 14
         }

@@ -23,7 +23,7 @@ Pane {
             font.bold: true
         }
         DesktopButton {
-            text: Session.l("取消", "Cancel")
+            text: Texts.l(Session.lang, "取消", "Cancel")
             onClicked: Session.sheet = ""
         }
     }

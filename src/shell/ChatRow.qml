@@ -180,8 +180,8 @@ Item {
             }
             C.ToolTip.visible: hovered && !menu.visible
             C.ToolTip.delay: 600
-            C.ToolTip.text: Session.l("会话操作", "Chat actions")
-            Accessible.name: Session.l("会话操作", "Chat actions")
+            C.ToolTip.text: Texts.l(Session.lang, "会话操作", "Chat actions")
+            Accessible.name: Texts.l(Session.lang, "会话操作", "Chat actions")
 
             MenuPanel {
                 id: menu
@@ -190,19 +190,19 @@ Item {
                 // Fixed items shown or hidden: a state refresh never rebuilds an open menu.
                 MenuRow {
                     objectName: "menuPin"
-                    text: actions.pinned ? Session.l("取消置顶", "Unpin") : Session.l("置顶", "Pin")
+                    text: actions.pinned ? Texts.l(Session.lang, "取消置顶", "Unpin") : Texts.l(Session.lang, "置顶", "Pin")
                     onTriggered: row.run("pin")
                 }
                 MenuRow {
                     objectName: "menuRename"
                     visible: actions.own
-                    text: Session.l("重命名", "Rename")
+                    text: Texts.l(Session.lang, "重命名", "Rename")
                     onTriggered: row.run("rename")
                 }
                 MenuRow {
                     objectName: "menuShare"
                     visible: actions.shareable
-                    text: actions.shared ? Session.l("设为私有", "Make private") : Session.l("共享会话", "Share chat")
+                    text: actions.shared ? Texts.l(Session.lang, "设为私有", "Make private") : Texts.l(Session.lang, "共享会话", "Share chat")
                     onTriggered: row.run("share")
                 }
             }
@@ -225,8 +225,8 @@ Item {
             }
             C.ToolTip.visible: hovered
             C.ToolTip.delay: 600
-            C.ToolTip.text: Session.l("重命名", "Rename")
-            Accessible.name: Session.l("重命名", "Rename")
+            C.ToolTip.text: Texts.l(Session.lang, "重命名", "Rename")
+            Accessible.name: Texts.l(Session.lang, "重命名", "Rename")
         }
 
         DesktopButton {
@@ -247,7 +247,7 @@ Item {
             }
             C.ToolTip.visible: hovered
             C.ToolTip.delay: 600
-            C.ToolTip.text: actions.pinned ? Session.l("取消置顶", "Unpin") : Session.l("置顶", "Pin")
+            C.ToolTip.text: actions.pinned ? Texts.l(Session.lang, "取消置顶", "Unpin") : Texts.l(Session.lang, "置顶", "Pin")
             Accessible.name: C.ToolTip.text
         }
     }
@@ -257,9 +257,9 @@ Item {
         objectName: "renameAlert"
         host: row
         visible: row.rename
-        title: Session.l("重命名", "Rename")
-        confirmText: Session.l("保存", "Save")
-        cancelText: Session.l("取消", "Cancel")
+        title: Texts.l(Session.lang, "重命名", "Rename")
+        confirmText: Texts.l(Session.lang, "保存", "Save")
+        cancelText: Texts.l(Session.lang, "取消", "Cancel")
         onClosed: row.rename = false
         onOpened: field.forceActiveFocus()
         // Sent as typed: the row refuses no title, the empty one included.
@@ -269,7 +269,7 @@ Item {
             id: field
             objectName: "renameField"
             width: parent.width
-            placeholderText: Session.l("会话名称", "Title")
+            placeholderText: Texts.l(Session.lang, "会话名称", "Title")
             text: row.title
             onTextEdited: row.title = text
             onAccepted: {
@@ -286,8 +286,8 @@ Item {
         width: 320
         visible: row.confirm
         title: actions.shareTitle
-        confirmText: Session.l("确认", "Confirm")
-        cancelText: Session.l("取消", "Cancel")
+        confirmText: Texts.l(Session.lang, "确认", "Confirm")
+        cancelText: Texts.l(Session.lang, "取消", "Cancel")
         onClosed: row.confirm = false
         onConfirmed: actions.share()
     }

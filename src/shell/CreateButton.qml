@@ -50,8 +50,8 @@ Item {
         }
         C.ToolTip.visible: hovered && !create.showing
         C.ToolTip.delay: 600
-        C.ToolTip.text: Session.l("新建", "Create")
-        Accessible.name: Session.l("新建", "Create")
+        C.ToolTip.text: Texts.l(Session.lang, "新建", "Create")
+        Accessible.name: Texts.l(Session.lang, "新建", "Create")
     }
 
     DeskAction {
@@ -60,7 +60,7 @@ Item {
         visible: !create.compact
         primary: true
         symbol: "plus"
-        text: Session.l("添加项目", "Add project")
+        text: Texts.l(Session.lang, "添加项目", "Add project")
         onClicked: create.showing = !create.showing
     }
 

@@ -5,7 +5,7 @@ import Lumvark.Design
 
 // The action button of the create menu's full form and of the pages: 13 semibold, 38
 // high, on a plate of radius 11 (the accent colour when `primary`).
-//   DeskAction { primary: true; symbol: "plus"; text: Session.l("添加项目", "Add project") }
+//   DeskAction { primary: true; symbol: "plus"; text: Texts.l(Session.lang, "添加项目", "Add project") }
 T.AbstractButton {
     id: control
     property bool primary: false

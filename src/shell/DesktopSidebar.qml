@@ -136,12 +136,12 @@ Item {
                 }
                 MenuRow {
                     objectName: "createTeam"
-                    text: Session.l("创建团队", "Create team")
+                    text: Texts.l(Session.lang, "创建团队", "Create team")
                     onTriggered: Session.sheet = "create"
                 }
                 MenuRow {
                     objectName: "joinTeam"
-                    text: Session.l("加入团队", "Join team")
+                    text: Texts.l(Session.lang, "加入团队", "Join team")
                     onTriggered: Session.sheet = "join"
                 }
             }

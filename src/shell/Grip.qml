@@ -38,5 +38,5 @@ Item {
     }
     C.ToolTip.visible: grip.interactive && hover.hovered
     C.ToolTip.delay: 600
-    C.ToolTip.text: Session.l("拖动排序", "Drag to reorder")
+    C.ToolTip.text: Texts.l(Session.lang, "拖动排序", "Drag to reorder")
 }

@@ -72,7 +72,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 17
                 Text {
-                    text: Session.l("搜索", "Search")
+                    text: Texts.l(Session.lang, "搜索", "Search")
                     color: search.primary
                     font.pixelSize: 19
                     font.weight: Font.DemiBold
@@ -83,7 +83,7 @@ Item {
                     Layout.preferredWidth: 30
                     Layout.preferredHeight: 30
                     onClicked: Session.finding = false
-                    Accessible.name: Session.l("关闭", "Close")
+                    Accessible.name: Texts.l(Session.lang, "关闭", "Close")
                     background: HoverLine {}
                     contentItem: Item {
                         Icon {
@@ -100,7 +100,7 @@ Item {
                 Layout.preferredHeight: 18
                 Layout.bottomMargin: 8
                 verticalAlignment: Text.AlignVCenter
-                text: Session.l("项目与会话", "Projects and chats")
+                text: Texts.l(Session.lang, "项目与会话", "Projects and chats")
                 color: search.secondary
                 font.pixelSize: 13
             }
@@ -126,7 +126,7 @@ Item {
                     verticalAlignment: TextInput.AlignVCenter
                     background: Item {}
                     color: search.primary
-                    placeholderText: Session.l("搜索项目、会话或模型", "Search projects, chats or models")
+                    placeholderText: Texts.l(Session.lang, "搜索项目、会话或模型", "Search projects, chats or models")
                     placeholderTextColor: search.secondary
                     font.pixelSize: 14
                     selectByMouse: true
@@ -184,7 +184,7 @@ Item {
                 Layout.preferredHeight: visible ? search.rowHeight : 0
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                text: Session.l("无匹配结果", "No matches")
+                text: Texts.l(Session.lang, "无匹配结果", "No matches")
                 color: search.secondary
                 font.pixelSize: 13
             }

@@ -70,7 +70,7 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: label
     Accessible.focusable: true
-    Accessible.description: Session.l("上移（Alt+↑）、下移（Alt+↓）", "Move up (Alt+Up), Move down (Alt+Down)")
+    Accessible.description: Texts.l(Session.lang, "上移（Alt+↑）、下移（Alt+↓）", "Move up (Alt+Up), Move down (Alt+Down)")
     Accessible.onScrollUpAction: moveUp()
     Accessible.onScrollDownAction: moveDown()
 

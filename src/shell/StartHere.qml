@@ -14,7 +14,7 @@ Surface {
 
         Text {
             objectName: "startTitle"
-            text: Session.l("连接工作空间", "Connect a workspace")
+            text: Texts.l(Session.lang, "连接工作空间", "Connect a workspace")
             color: card.palette.windowText
             font.pixelSize: 17
             font.bold: true
@@ -22,7 +22,7 @@ Surface {
         Text {
             objectName: "startLine"
             Layout.fillWidth: true
-            text: Session.l("在 Mac 上接入项目，或用邀请码加入团队", "Add a project on Mac or join your team with an invite")
+            text: Texts.l(Session.lang, "在 Mac 上接入项目，或用邀请码加入团队", "Add a project on Mac or join your team with an invite")
             color: Color.secondary(card.palette.windowText)
             font.pixelSize: 13
             wrapMode: Text.Wrap
@@ -30,12 +30,12 @@ Surface {
         Strong {
             objectName: "connectMac"
             visible: Session.owner
-            text: Session.l("接入此 Mac", "Connect this Mac")
+            text: Texts.l(Session.lang, "接入此 Mac", "Connect this Mac")
             onClicked: Session.sheet = "bind"
         }
         DesktopButton {
             objectName: "joinTeam"
-            text: Session.l("加入团队", "Join team")
+            text: Texts.l(Session.lang, "加入团队", "Join team")
             color: Session.accent
             onClicked: Session.sheet = "join"
         }

@@ -41,7 +41,7 @@ Item {
         BarIcon {
             objectName: "sidebarToggle"
             symbol: "sidebar.left"
-            tip: Session.l("切换侧栏", "Toggle sidebar")
+            tip: Texts.l(Session.lang, "切换侧栏", "Toggle sidebar")
             onClicked: bar.toggleSidebar()
         }
 
@@ -138,13 +138,13 @@ Item {
             iconRotation: 45
             tint: info.pinned ? Session.accent : bar.secondary
             hover: false
-            tip: info.pinned ? Session.l("取消置顶", "Unpin chat") : Session.l("会话置顶", "Pin chat")
+            tip: info.pinned ? Texts.l(Session.lang, "取消置顶", "Unpin chat") : Texts.l(Session.lang, "会话置顶", "Pin chat")
             onClicked: info.pin()
         }
         DesktopButton {
             objectName: "barPromote"
             visible: info.chatScreen && info.temporary
-            text: Session.l("创建项目", "Create project")
+            text: Texts.l(Session.lang, "创建项目", "Create project")
             color: bar.ink
             onClicked: info.promote()
         }
@@ -155,7 +155,7 @@ Item {
             symbol: "square.and.pencil"
             tint: bar.secondary
             hover: false
-            tip: Session.l("新会话", "New chat")
+            tip: Texts.l(Session.lang, "新会话", "New chat")
             onClicked: info.newChat()
         }
         Row {
@@ -171,7 +171,7 @@ Item {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: Session.l("已共享", "Shared")
+                text: Texts.l(Session.lang, "已共享", "Shared")
                 color: bar.ink
                 font.pixelSize: 10
             }
@@ -183,7 +183,7 @@ Item {
             symbol: "doc.text"
             tint: Session.readerOpen ? Session.accent : bar.secondary
             hover: false
-            tip: Session.l("文件预览", "Preview files")
+            tip: Texts.l(Session.lang, "文件预览", "Preview files")
             onClicked: info.togglePreview()
         }
         DesktopButton {
@@ -242,7 +242,7 @@ Item {
             }
             C.ToolTip.visible: hovered
             C.ToolTip.delay: 600
-            C.ToolTip.text: Session.l("查找项目或会话", "Find project or chat")
+            C.ToolTip.text: Texts.l(Session.lang, "查找项目或会话", "Find project or chat")
             Accessible.name: C.ToolTip.text
         }
 
@@ -252,7 +252,7 @@ Item {
             objectName: "barBell"
             symbol: "bell"
             selected: bar.notifications
-            tip: Session.l("通知", "Notifications")
+            tip: Texts.l(Session.lang, "通知", "Notifications")
             onClicked: bar.notifications = true
             Rectangle {
                 objectName: "barBellDot"
@@ -274,7 +274,7 @@ Item {
                     spacing: 12
                     Text {
                         Layout.minimumWidth: 245
-                        text: Session.l("通知", "Notifications")
+                        text: Texts.l(Session.lang, "通知", "Notifications")
                         color: bar.primary
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
@@ -307,7 +307,7 @@ Item {
             iconSize: 15
             selected: Session.screen === "account"
             tint: Session.screen === "account" ? Session.accent : bar.secondary
-            tip: Session.l("设置", "Settings")
+            tip: Texts.l(Session.lang, "设置", "Settings")
             onClicked: info.show("account")
         }
     }

@@ -27,8 +27,8 @@ Item {
         spacing: 3
         Repeater {
             model: [
-                { value: false, symbol: "folder", title: Session.l("项目", "Projects") },
-                { value: true, symbol: "clock", title: Session.l("最近会话", "Recent") }
+                { value: false, symbol: "folder", title: Texts.l(Session.lang, "项目", "Projects") },
+                { value: true, symbol: "clock", title: Texts.l(Session.lang, "最近会话", "Recent") }
             ]
             delegate: T.AbstractButton {
                 id: tab

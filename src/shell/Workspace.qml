@@ -22,7 +22,7 @@ Item {
             visible: Session.offline
             Layout.alignment: Qt.AlignHCenter
             Layout.margins: 6
-            text: Session.l("连接中断 · 重试", "Offline · Retry")
+            text: Texts.l(Session.lang, "连接中断 · 重试", "Offline · Retry")
             onClicked: Session.refreshNow()
         }
         DesktopWorkspace {

@@ -127,7 +127,7 @@ Item {
                         id: heading
                         objectName: "heading"
                         readonly property int size: Session.lang === "zh" ? 38 : 32
-                        text: Session.l("回到你的工作区", "Your workspace awaits")
+                        text: Texts.l(Session.lang, "回到你的工作区", "Your workspace awaits")
                         color: gate.primary
                         font.pixelSize: size
                         font.weight: Font.DemiBold
@@ -140,7 +140,7 @@ Item {
                     }
                     Text {
                         objectName: "subheading"
-                        text: Session.l("同一份上下文  从 Mac 到 iPhone", "One conversation across Mac and iPhone")
+                        text: Texts.l(Session.lang, "同一份上下文  从 Mac 到 iPhone", "One conversation across Mac and iPhone")
                         color: gate.secondary
                         font.pixelSize: 14
                         Layout.topMargin: 11
@@ -156,7 +156,7 @@ Item {
                             objectName: "signInWithEmail"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 46
-                            text: Session.l("使用邮箱登录", "Sign in with email")
+                            text: Texts.l(Session.lang, "使用邮箱登录", "Sign in with email")
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
                             color: Kit.rgb(0x1E110E)
@@ -166,7 +166,7 @@ Item {
                                     spacing: 10
                                     Text {
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: Session.l("使用邮箱登录", "Sign in with email")
+                                        text: Texts.l(Session.lang, "使用邮箱登录", "Sign in with email")
                                         font.pixelSize: 14
                                         font.weight: Font.DemiBold
                                         color: Kit.rgb(0x1E110E)
@@ -190,14 +190,14 @@ Item {
                             objectName: "createAccount"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 46
-                            text: Session.l("创建账户", "Create account")
+                            text: Texts.l(Session.lang, "创建账户", "Create account")
                             font.pixelSize: 14
                             font.weight: Font.Medium
                             color: gate.primary
                             contentItem: Item {
                                 Text {
                                     anchors.centerIn: parent
-                                    text: Session.l("创建账户", "Create account")
+                                    text: Texts.l(Session.lang, "创建账户", "Create account")
                                     font.pixelSize: 14
                                     font.weight: Font.Medium
                                     color: gate.primary
@@ -231,7 +231,7 @@ Item {
                     DesktopButton {
                         objectName: "back"
                         enabled: !signIn.busy && !signIn.sending
-                        text: Session.l("返回", "Back")
+                        text: Texts.l(Session.lang, "返回", "Back")
                         symbol: "chevron.left"
                         color: gate.secondary
                         Layout.topMargin: 18
@@ -243,7 +243,7 @@ Item {
             DesktopButton {
                 objectName: "retry"
                 visible: Session.offline
-                text: Session.l("连接中断 · 重试", "Offline · Retry")
+                text: Texts.l(Session.lang, "连接中断 · 重试", "Offline · Retry")
                 symbol: "arrow.clockwise"
                 color: gate.secondary
                 Layout.topMargin: 20

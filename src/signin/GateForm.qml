@@ -24,7 +24,7 @@ ColumnLayout {
 
     Text {
         objectName: "formTitle"
-        text: root.form.create ? Session.l("创建账户", "Create account") : Session.l("欢迎回来", "Welcome back")
+        text: root.form.create ? Texts.l(Session.lang, "创建账户", "Create account") : Texts.l(Session.lang, "欢迎回来", "Welcome back")
         font.pixelSize: 22
         font.bold: true
         color: root.primary
@@ -34,7 +34,7 @@ ColumnLayout {
     ColumnLayout {
         spacing: 7
         Layout.fillWidth: true
-        Caption { text: Session.l("邮箱", "Email") }
+        Caption { text: Texts.l(Session.lang, "邮箱", "Email") }
         PlainField {
             id: emailField
             objectName: "email"
@@ -51,14 +51,14 @@ ColumnLayout {
         visible: !root.form.byCode
         spacing: 7
         Layout.fillWidth: true
-        Caption { text: Session.l("密码", "Password") }
+        Caption { text: Texts.l(Session.lang, "密码", "Password") }
         PlainField {
             id: passwordField
             objectName: "password"
             Accessible.name: "password"
             Layout.fillWidth: true
             echoMode: TextInput.Password
-            placeholderText: root.form.create ? Session.l("至少 10 个字符", "At least 10 characters") : "••••••••••"
+            placeholderText: root.form.create ? Texts.l(Session.lang, "至少 10 个字符", "At least 10 characters") : "••••••••••"
             text: root.form.password
             onTextEdited: root.form.password = text
             onAccepted: root.form.passwordReturn()
@@ -70,7 +70,7 @@ ColumnLayout {
         visible: root.form.needsCode
         spacing: 7
         Layout.fillWidth: true
-        Caption { text: Session.l("邮箱验证码", "Email code") }
+        Caption { text: Texts.l(Session.lang, "邮箱验证码", "Email code") }
         RowLayout {
             spacing: 10
             Layout.fillWidth: true
@@ -79,7 +79,7 @@ ColumnLayout {
                 objectName: "emailCode"
                 Accessible.name: "emailCode"
                 Layout.fillWidth: true
-                placeholderText: Session.l("6 位数字", "6 digits")
+                placeholderText: Texts.l(Session.lang, "6 位数字", "6 digits")
                 inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData
                 text: root.form.code
                 onTextEdited: root.form.code = text
@@ -105,7 +105,7 @@ ColumnLayout {
         objectName: "submit"
         Accessible.name: "submit"
         enabled: !root.form.busy
-        text: root.form.create ? Session.l("创建账户", "Create account") : Session.l("登录", "Sign in")
+        text: root.form.create ? Texts.l(Session.lang, "创建账户", "Create account") : Texts.l(Session.lang, "登录", "Sign in")
         onClicked: root.form.enter()
         contentItem: Item {
             implicitWidth: label.implicitWidth
@@ -149,7 +149,7 @@ ColumnLayout {
             objectName: "loginMethod"
             Accessible.name: "loginMethod"
             visible: switches.both
-            text: root.form.byCode ? Session.l("密码登录", "Use password") : Session.l("验证码登录", "Use email code")
+            text: root.form.byCode ? Texts.l(Session.lang, "密码登录", "Use password") : Texts.l(Session.lang, "验证码登录", "Use email code")
             color: root.secondary
             onClicked: root.form.switchMethod()
         }
@@ -157,7 +157,7 @@ ColumnLayout {
         DesktopButton {
             objectName: "switchLogin"
             Accessible.name: "switchLogin"
-            text: root.form.create ? Session.l("返回登录", "Back to sign in") : Session.l("创建账户", "Create account")
+            text: root.form.create ? Texts.l(Session.lang, "返回登录", "Back to sign in") : Texts.l(Session.lang, "创建账户", "Create account")
             color: Session.accent
             onClicked: root.form.switchAccount()
         }
