@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Lumvark.Core
+import Lumvark.Design
 import Lumvark.App
 
 // The window "main".
@@ -29,7 +30,7 @@ ApplicationWindow {
         anchors.centerIn: parent
         title: "LumvarkHost"
         standardButtons: Dialog.Ok
-        Label { text: window.hostAlert }
+        PlainText { text: window.hostAlert; color: palette.windowText }
         onClosed: window.hostAlert = ""
     }
 

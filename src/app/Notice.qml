@@ -1,5 +1,6 @@
 import QtQuick
 import Lumvark.Core
+import Lumvark.Design
 
 // The transient notice capsule; it never takes pointer input.
 Item {
@@ -23,7 +24,7 @@ Item {
         border.width: 1
         border.color: notice.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.08)
 
-        Text {
+        PlainText {
             id: label
             objectName: "noticeText"
             anchors.centerIn: parent

@@ -23,7 +23,7 @@ Item {
         color: Color.fade(chat.palette.windowText, 0.055)
         border.width: 1
         border.color: Color.fade(chat.palette.windowText, 0.08)
-        Text {
+        PlainText {
             x: 18
             y: 16
             text: Texts.l(Session.lang, "给智能体发消息…", "Message the agent…")

@@ -33,7 +33,7 @@ T.AbstractButton {
             size: visible ? Math.round(control.font.pixelSize * 1.05) : 0
             color: control.color
         }
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             visible: control.text !== ""
             text: control.text

@@ -14,7 +14,7 @@ Row {
         height: 29
         color: Theme.accent
     }
-    Text {
+    PlainText {
         anchors.verticalCenter: parent.verticalCenter
         text: "Lumvark"
         color: mark.color

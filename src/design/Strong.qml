@@ -32,7 +32,7 @@ T.AbstractButton {
             id: label
             anchors.centerIn: parent
             spacing: control.symbol !== "" ? control.spacing : 0
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 font: control.font

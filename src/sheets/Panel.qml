@@ -16,7 +16,7 @@ Pane {
     ColumnLayout {
         width: panel.availableWidth
         spacing: 16
-        Text {
+        PlainText {
             text: panel.action
             color: panel.palette.windowText
             font.pixelSize: 17

@@ -22,7 +22,7 @@ Item {
         radius: 6
         color: Color.fade(badge.tint, 0.12)
     }
-    Text {
+    PlainText {
         anchors.centerIn: parent
         visible: badge.glyph === "codebuddy"
         text: "W"

@@ -33,7 +33,7 @@ C.Dialog {
         border.width: 1
         border.color: Color.fade(alert.palette.windowText, 0.12)
     }
-    header: Text {
+    header: PlainText {
         topPadding: 20
         bottomPadding: alert.contentChildren.length > 0 ? 12 : 4
         leftPadding: 20

@@ -85,7 +85,7 @@ Item {
                             rotation: 45
                             color: Session.accent
                         }
-                        Text {
+                        PlainText {
                             objectName: "chatTitle"
                             Layout.fillWidth: true
                             Layout.minimumWidth: 0
@@ -108,7 +108,7 @@ Item {
                         id: detailLine
                         Layout.fillWidth: true
                         spacing: 6
-                        Text {
+                        PlainText {
                             objectName: "chatDetail"
                             anchors.verticalCenter: parent.verticalCenter
                             // One line, cut in the middle when too long; the spinner follows it.
@@ -144,7 +144,7 @@ Item {
                 p: actions.project
                 side: 19
             }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
                 text: actions.project.title
@@ -155,7 +155,7 @@ Item {
             }
         }
 
-        Text {
+        PlainText {
             objectName: "chatAge"
             visible: row.detailed
             Layout.rightMargin: 10
@@ -178,9 +178,10 @@ Item {
                     color: row.secondary
                 }
             }
-            C.ToolTip.visible: hovered && !menu.visible
-            C.ToolTip.delay: 600
-            C.ToolTip.text: Texts.l(Session.lang, "会话操作", "Chat actions")
+            Tip {
+                shown: parent.hovered && !menu.visible
+                text: Texts.l(Session.lang, "会话操作", "Chat actions")
+            }
             Accessible.name: Texts.l(Session.lang, "会话操作", "Chat actions")
 
             MenuPanel {
@@ -223,9 +224,10 @@ Item {
                     color: row.secondary
                 }
             }
-            C.ToolTip.visible: hovered
-            C.ToolTip.delay: 600
-            C.ToolTip.text: Texts.l(Session.lang, "重命名", "Rename")
+            Tip {
+                shown: parent.hovered
+                text: Texts.l(Session.lang, "重命名", "Rename")
+            }
             Accessible.name: Texts.l(Session.lang, "重命名", "Rename")
         }
 
@@ -245,10 +247,12 @@ Item {
                     color: actions.pinned ? Session.accent : row.secondary
                 }
             }
-            C.ToolTip.visible: hovered
-            C.ToolTip.delay: 600
-            C.ToolTip.text: actions.pinned ? Texts.l(Session.lang, "取消置顶", "Unpin") : Texts.l(Session.lang, "置顶", "Pin")
-            Accessible.name: C.ToolTip.text
+            Tip {
+                id: pinTip
+                shown: parent.hovered
+                text: actions.pinned ? Texts.l(Session.lang, "取消置顶", "Unpin") : Texts.l(Session.lang, "置顶", "Pin")
+            }
+            Accessible.name: pinTip.text
         }
     }
 

@@ -48,9 +48,10 @@ Item {
                 color: Color.secondary(create.palette.windowText)
             }
         }
-        C.ToolTip.visible: hovered && !create.showing
-        C.ToolTip.delay: 600
-        C.ToolTip.text: Texts.l(Session.lang, "新建", "Create")
+        Tip {
+            shown: parent.hovered && !create.showing
+            text: Texts.l(Session.lang, "新建", "Create")
+        }
         Accessible.name: Texts.l(Session.lang, "新建", "Create")
     }
 
@@ -128,13 +129,13 @@ Item {
                                     }
                                     ColumnLayout {
                                         spacing: 3
-                                        Text {
+                                        PlainText {
                                             text: entry.item.str("title")
                                             color: create.palette.windowText
                                             font.pixelSize: 13
                                             font.weight: Font.Medium
                                         }
-                                        Text {
+                                        PlainText {
                                             Layout.fillWidth: true
                                             visible: entry.item.str("subtitle") !== ""
                                             text: entry.item.str("subtitle")

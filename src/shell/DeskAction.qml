@@ -33,7 +33,7 @@ T.AbstractButton {
             size: visible ? control.font.pixelSize : 0
             color: control.foreground
         }
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             font: control.font

@@ -77,7 +77,7 @@ Item {
                         color: Color.rgb(0xDAD7FF)
                     }
                 }
-                Text {
+                PlainText {
                     Layout.fillWidth: true
                     text: Session.spaceName
                     color: sidebar.primary
@@ -114,7 +114,7 @@ Item {
                                 size: 12
                                 color: spaceRow.highlighted ? "black" : spaceRow.palette.windowText
                             }
-                            Text {
+                            PlainText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: spaceRow.text
                                 color: spaceRow.highlighted ? "black" : spaceRow.palette.windowText
@@ -177,7 +177,7 @@ Item {
                                 color: modelData.selected ? Session.accent : sidebar.secondary
                             }
                         }
-                        Text {
+                        PlainText {
                             Layout.fillWidth: true
                             text: modelData.title
                             color: Color.fade(sidebar.primary, modelData.selected ? 1 : 0.7)
@@ -235,9 +235,10 @@ Item {
                 onClicked: Session.show("account")
                 Accessible.name: sidebar.model.handle
                 Accessible.selected: sidebar.model.accountSelected
-                C.ToolTip.visible: hovered && sidebar.model.email !== ""
-                C.ToolTip.delay: 600
-                C.ToolTip.text: sidebar.model.email
+                Tip {
+                    shown: parent.hovered && sidebar.model.email !== ""
+                    text: sidebar.model.email
+                }
                 background: HoverLine { selected: sidebar.model.accountSelected }
                 contentItem: RowLayout {
                     spacing: 9
@@ -259,7 +260,7 @@ Item {
                                 GradientStop { position: 1; color: Qt.tint(Session.accent, Color.fade(Color.rgb(0x60243D), 1 - avatarFill.edge)) }
                             }
                         }
-                        Text {
+                        PlainText {
                             anchors.centerIn: parent
                             text: sidebar.model.avatar
                             color: "white"
@@ -267,7 +268,7 @@ Item {
                             font.weight: Font.DemiBold
                         }
                     }
-                    Text {
+                    PlainText {
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
                         text: sidebar.model.handle
@@ -290,9 +291,10 @@ Item {
                     onClicked: Session.show(modelData.key)
                     Accessible.name: modelData.tip
                     Accessible.selected: modelData.selected
-                    C.ToolTip.visible: hovered
-                    C.ToolTip.delay: 600
-                    C.ToolTip.text: modelData.tip
+                    Tip {
+                        shown: parent.hovered
+                        text: modelData.tip
+                    }
                     background: HoverLine { selected: modelData.selected }
                     contentItem: Item {
                         Icon {
@@ -396,7 +398,7 @@ Item {
             move: Slide {}
             moveDisplaced: Slide {}
             displaced: Slide {}
-            header: Text {
+            header: PlainText {
                 width: ListView.view ? ListView.view.width : 0
                 visible: sidebar.model.noChats
                 height: visible ? implicitHeight : 0
@@ -415,7 +417,7 @@ Item {
                 sourceComponent: item.str("kind") === "heading" ? heading : chat
                 Component {
                     id: heading
-                    Text {
+                    PlainText {
                         objectName: "heading-" + entry.itemId
                         leftPadding: 8
                         rightPadding: 8

@@ -210,7 +210,7 @@ Item {
                                 size: 11
                                 color: Color.secondary(desk.palette.windowText)
                             }
-                            Text {
+                            PlainText {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: Session.device.title
                                 color: Color.secondary(desk.palette.windowText)

@@ -36,7 +36,8 @@ Item {
         enabled: grip.interactive
         cursorShape: Qt.OpenHandCursor
     }
-    C.ToolTip.visible: grip.interactive && hover.hovered
-    C.ToolTip.delay: 600
-    C.ToolTip.text: Texts.l(Session.lang, "拖动排序", "Drag to reorder")
+    Tip {
+        shown: grip.interactive && hover.hovered
+        text: Texts.l(Session.lang, "拖动排序", "Drag to reorder")
+    }
 }

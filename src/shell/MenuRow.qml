@@ -10,7 +10,7 @@ C.MenuItem {
     height: implicitHeight
     leftPadding: 12
     rightPadding: 12
-    contentItem: Text {
+    contentItem: PlainText {
         text: item.text
         color: item.highlighted ? "black" : item.palette.windowText
         font.pixelSize: 13

@@ -71,7 +71,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.bottomMargin: 17
-                Text {
+                PlainText {
                     text: Texts.l(Session.lang, "搜索", "Search")
                     color: search.primary
                     font.pixelSize: 19
@@ -96,7 +96,7 @@ Item {
                 }
             }
 
-            Text {
+            PlainText {
                 Layout.preferredHeight: 18
                 Layout.bottomMargin: 8
                 verticalAlignment: Text.AlignVCenter
@@ -177,7 +177,7 @@ Item {
                 }
             }
 
-            Text {
+            PlainText {
                 objectName: "noMatches"
                 visible: find.count === 0
                 Layout.fillWidth: true
@@ -242,7 +242,7 @@ Item {
                             Layout.fillWidth: true
                             Layout.minimumWidth: 0
                             spacing: 3
-                            Text {
+                            PlainText {
                                 Layout.fillWidth: true
                                 text: hit.item.str("title")
                                 color: search.primary
@@ -251,7 +251,7 @@ Item {
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
-                            Text {
+                            PlainText {
                                 Layout.fillWidth: true
                                 text: hit.item.str("subtitle")
                                 color: search.secondary

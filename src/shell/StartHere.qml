@@ -12,14 +12,14 @@ Surface {
         width: card.availableWidth
         spacing: 16
 
-        Text {
+        PlainText {
             objectName: "startTitle"
             text: Texts.l(Session.lang, "连接工作空间", "Connect a workspace")
             color: card.palette.windowText
             font.pixelSize: 17
             font.bold: true
         }
-        Text {
+        PlainText {
             objectName: "startLine"
             Layout.fillWidth: true
             text: Texts.l(Session.lang, "在 Mac 上接入项目，或用邀请码加入团队", "Add a project on Mac or join your team with an invite")

@@ -46,7 +46,7 @@ Item {
         }
 
         // 2. Title area.
-        Text {
+        PlainText {
             objectName: "barTitle"
             visible: !info.chatScreen
             text: info.title
@@ -82,7 +82,7 @@ Item {
             onClicked: chatMenu.popup(chatMenuButton, 0, chatMenuButton.height)
             contentItem: RowLayout {
                 spacing: 6
-                Text {
+                PlainText {
                     objectName: "barChatTitle"
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
@@ -169,7 +169,7 @@ Item {
                 size: 10
                 color: bar.ink
             }
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.l(Session.lang, "已共享", "Shared")
                 color: bar.ink
@@ -200,7 +200,7 @@ Item {
                     radius: 3.5
                     color: info.onlineCount >= 1 ? Color.at(4) : bar.secondary
                 }
-                Text {
+                PlainText {
                     objectName: "barOnlineText"
                     anchors.verticalCenter: parent.verticalCenter
                     text: info.onlineText
@@ -231,7 +231,7 @@ Item {
                         size: 12
                         color: bar.ink
                     }
-                    Text {
+                    PlainText {
                         anchors.verticalCenter: parent.verticalCenter
                         // The Command key is Ctrl off the Mac.
                         text: Qt.platform.os === "osx" ? "⌘ K" : "Ctrl K"
@@ -240,10 +240,12 @@ Item {
                     }
                 }
             }
-            C.ToolTip.visible: hovered
-            C.ToolTip.delay: 600
-            C.ToolTip.text: Texts.l(Session.lang, "查找项目或会话", "Find project or chat")
-            Accessible.name: C.ToolTip.text
+            Tip {
+                id: findTip
+                shown: parent.hovered
+                text: Texts.l(Session.lang, "查找项目或会话", "Find project or chat")
+            }
+            Accessible.name: findTip.text
         }
 
         // 6. Notifications.
@@ -272,14 +274,14 @@ Item {
                 onClosed: bar.notifications = false
                 contentItem: ColumnLayout {
                     spacing: 12
-                    Text {
+                    PlainText {
                         Layout.minimumWidth: 245
                         text: Texts.l(Session.lang, "通知", "Notifications")
                         color: bar.primary
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
                     }
-                    Text {
+                    PlainText {
                         objectName: "barCaughtUp"
                         visible: info.notificationCount < 1
                         text: info.notificationText
@@ -346,9 +348,10 @@ Item {
                 color: button.tint
             }
         }
-        C.ToolTip.visible: hovered && tip !== ""
-        C.ToolTip.delay: 600
-        C.ToolTip.text: tip
+        Tip {
+            shown: parent.hovered && button.tip !== ""
+            text: button.tip
+        }
         Accessible.name: tip
     }
 }

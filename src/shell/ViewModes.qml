@@ -60,7 +60,7 @@ Item {
                             weight: "medium"
                             color: Color.fade(tab.palette.windowText, tab.selected ? 1 : 0.6)
                         }
-                        Text {
+                        PlainText {
                             Layout.fillWidth: true
                             text: tab.modelData.title
                             color: Color.fade(tab.palette.windowText, tab.selected ? 1 : 0.6)

@@ -123,7 +123,7 @@ Item {
                     visible: opacity > 0
                     Behavior on opacity { StepAnimation {} }
 
-                    Text {
+                    PlainText {
                         id: heading
                         objectName: "heading"
                         readonly property int size: Session.lang === "zh" ? 38 : 32
@@ -138,7 +138,7 @@ Item {
                         maximumLineCount: 1
                         Layout.fillWidth: true
                     }
-                    Text {
+                    PlainText {
                         objectName: "subheading"
                         text: Texts.l(Session.lang, "同一份上下文  从 Mac 到 iPhone", "One conversation across Mac and iPhone")
                         color: gate.secondary
@@ -164,7 +164,7 @@ Item {
                                 Row {
                                     anchors.centerIn: parent
                                     spacing: 10
-                                    Text {
+                                    PlainText {
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: Texts.l(Session.lang, "使用邮箱登录", "Sign in with email")
                                         font.pixelSize: 14
@@ -195,7 +195,7 @@ Item {
                             font.weight: Font.Medium
                             color: gate.primary
                             contentItem: Item {
-                                Text {
+                                PlainText {
                                     anchors.centerIn: parent
                                     text: Texts.l(Session.lang, "创建账户", "Create account")
                                     font.pixelSize: 14

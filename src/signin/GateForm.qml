@@ -17,12 +17,12 @@ ColumnLayout {
     spacing: 18
     enabled: !form.busy && !form.sending
 
-    component Caption: Text {
+    component Caption: PlainText {
         font.pixelSize: 11
         color: root.secondary
     }
 
-    Text {
+    PlainText {
         objectName: "formTitle"
         text: root.form.create ? Texts.l(Session.lang, "创建账户", "Create account") : Texts.l(Session.lang, "欢迎回来", "Welcome back")
         font.pixelSize: 22
@@ -114,7 +114,7 @@ ColumnLayout {
                 id: label
                 anchors.centerIn: parent
                 spacing: 8
-                Text {
+                PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: submit.text
                     font: submit.font
