@@ -1,11 +1,12 @@
 #include "lumvark.h"
 
+#include "localnetwork.h"
+
 #include "core/hostdelegate.h"
 #include "core/session.h"
 #include "themefeed.h"
 
 #include <QCoreApplication>
-
 #include <QLocale>
 #include <QQmlApplicationEngine>
 
@@ -36,6 +37,7 @@ void Lumvark::applyLocale()
 bool Lumvark::show()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    LocalNetwork::install(m_engine.get());
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Lumvark/App/Main.qml")));
     if (m_engine->rootObjects().isEmpty())

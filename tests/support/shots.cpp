@@ -1,5 +1,6 @@
 #include "shots.h"
 
+#include "app/localnetwork.h"
 #include "core/modules.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ QString shotsDir()
 ShotWindow::ShotWindow(const QString &qml, QSize size) : d(std::make_unique<Private>())
 {
     initQmlModules();
+    LocalNetwork::install(&d->engine);
     d->engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&d->engine);
     component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/shot.qml")));
