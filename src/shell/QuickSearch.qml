@@ -243,6 +243,7 @@ Item {
                             Layout.minimumWidth: 0
                             spacing: 3
                             PlainText {
+                                objectName: "hitTitle"
                                 Layout.fillWidth: true
                                 text: hit.item.str("title")
                                 color: search.primary
