@@ -2,6 +2,7 @@
 #include "app/startupprobe.h"
 #include "conversation/transcriptcoordinator.h"
 #include "core/modules.h"
+#include "design/typeface.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Lumvark"));
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Typeface::apply();
 
     lumvark::importModules();
     // The service origin comes from LUMVARK_ORIGIN (a loopback origin), else the built-in one.

@@ -4,9 +4,11 @@
 #include "design/lumvarksymbol.h"
 #include "design/motion.h"
 #include "design/symbols.h"
+#include "design/typeface.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -258,6 +260,31 @@ private slots:
             f.write(text.toUtf8());
         }
         QCOMPARE(Motion::readDesktop(dir.path()), reduced);
+    }
+
+    // Each weight the views name draws from its own face of Inter, not a synthesised one,
+    // and Chinese falls back to Noto Sans CJK SC.
+    void typefaceHasRealWeights_data()
+    {
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("regular") << int(QFont::Normal) << "Regular";
+        QTest::newRow("medium") << int(QFont::Medium) << "Medium";
+        QTest::newRow("semibold") << int(QFont::DemiBold) << "Semi Bold";
+        QTest::newRow("bold") << int(QFont::Bold) << "Bold";
+    }
+    void typefaceHasRealWeights()
+    {
+        QFETCH(int, weight);
+        QFETCH(QString, style);
+        QVERIFY(Typeface::apply());
+        QFont font = QGuiApplication::font();
+        QCOMPARE(font.families(), Typeface::families());
+        font.setPixelSize(13);
+        font.setWeight(QFont::Weight(weight));
+        const QFontInfo info(font);
+        QCOMPARE(info.family(), QStringLiteral("Inter"));
+        QCOMPARE(info.styleName(), style);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/localnetwork.h"
 #include "core/modules.h"
+#include "design/typeface.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,7 @@ struct ShotWindow::Private
 void initQmlModules()
 {
     lumvark::importModules();
+    Typeface::apply();
 }
 
 QString shotsDir()
