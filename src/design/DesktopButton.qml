@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import QtQuick.Templates as T
 import Lumvark.Design
 
@@ -23,10 +24,10 @@ T.AbstractButton {
     hoverEnabled: true
     opacity: pressed && enabled ? 0.6 : 1
 
-    contentItem: Row {
-        spacing: control.symbol !== "" && control.text !== "" ? control.spacing : 0
+    // A layout, so the text shortens with an ellipsis when the button gets less than it asks.
+    contentItem: RowLayout {
+        spacing: control.spacing
         Icon {
-            anchors.verticalCenter: parent.verticalCenter
             visible: control.symbol !== ""
             name: control.symbol
             weight: control.symbolWeight
@@ -34,12 +35,15 @@ T.AbstractButton {
             color: control.color
         }
         PlainText {
-            anchors.verticalCenter: parent.verticalCenter
             visible: control.text !== ""
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.maximumWidth: implicitWidth
             text: control.text
             font: control.font
             color: control.color
             elide: Text.ElideRight
+            maximumLineCount: 1
         }
     }
     // Transparent parts take clicks too: an AbstractButton is hit over its whole rectangle.

@@ -63,7 +63,10 @@ Item {
             symbol: "folder"
             text: info.projectTitle
             color: bar.ink
-            Layout.minimumWidth: implicitWidth // keeps its width before the others shrink
+            // Shortens before the fixed buttons move, down to its symbol and an ellipsis.
+            Layout.fillWidth: true
+            Layout.minimumWidth: Math.min(implicitWidth, 24)
+            Layout.maximumWidth: implicitWidth
             onClicked: info.show("projects")
         }
         Icon {
@@ -71,12 +74,14 @@ Item {
             name: "chevron.right"
             size: 10
             color: bar.ink
+            Layout.minimumWidth: 10
         }
         DesktopButton {
             id: chatMenuButton
             objectName: "barChatMenu"
             visible: info.chatScreen
-            Layout.minimumWidth: 40
+            // The chat's title keeps about 80 px whatever the window's width.
+            Layout.minimumWidth: Math.min(implicitWidth, 80)
             Layout.maximumWidth: implicitWidth
             Layout.fillWidth: true
             onClicked: chatMenu.popup(chatMenuButton, 0, chatMenuButton.height)
@@ -146,6 +151,9 @@ Item {
             visible: info.chatScreen && info.temporary
             text: Texts.l(Session.lang, "创建项目", "Create project")
             color: bar.ink
+            Layout.fillWidth: true
+            Layout.minimumWidth: Math.min(implicitWidth, 20)
+            Layout.maximumWidth: implicitWidth
             onClicked: info.promote()
         }
         BarIcon {
@@ -158,22 +166,29 @@ Item {
             tip: Texts.l(Session.lang, "新会话", "New chat")
             onClicked: info.newChat()
         }
-        Row {
+        RowLayout {
             objectName: "barShared"
             visible: info.chatScreen && info.shared
             spacing: 4
+            Layout.fillWidth: true
+            // Down to its symbol alone.
+            Layout.minimumWidth: 14
+            Layout.maximumWidth: implicitWidth
             // The caption size.
             Icon {
-                anchors.verticalCenter: parent.verticalCenter
                 name: "person.2"
                 size: 10
                 color: bar.ink
             }
             PlainText {
-                anchors.verticalCenter: parent.verticalCenter
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.maximumWidth: implicitWidth
                 text: Texts.l(Session.lang, "已共享", "Shared")
                 color: bar.ink
                 font.pixelSize: 10
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
         }
         BarIcon {
@@ -189,6 +204,7 @@ Item {
         DesktopButton {
             objectName: "barOnline"
             visible: !info.chatScreen
+            Layout.minimumWidth: implicitWidth
             onClicked: info.show("devices")
             Accessible.name: info.onlineText
             contentItem: Row {
@@ -216,6 +232,7 @@ Item {
             objectName: "barFind"
             implicitWidth: 69
             implicitHeight: 29
+            Layout.minimumWidth: implicitWidth
             onClicked: info.find()
             background: Plate {
                 radius: 8
@@ -335,6 +352,8 @@ Item {
         property bool selected: false
         implicitWidth: 30
         implicitHeight: 30
+        // Fixed: the texts of the bar shorten first.
+        Layout.minimumWidth: implicitWidth
         contentItem: Item {
             HoverLine {
                 visible: button.hover

@@ -542,6 +542,80 @@ private slots:
         QTRY_VERIFY(!shown("barBellDot"));
     }
 
+    // At every width down to the window's minimum, with long names and every mix of chat
+    // tools, the fixed buttons stay inside the bar (26 from the window's edge) and the chat
+    // title keeps about 80 px: the texts shorten instead.
+    void barFitsEveryWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("chat");
+        const QList<int> widths{830, 900, 1000, 1360};
+        const struct { const char *name; const char *project; const char *chat; } mixes[] = {
+            {"own chat", "p1", "c1"},            // pin, new chat, preview
+            {"shared chat", "p2", "c2"},         // pin, new chat, shared, preview
+            {"temporary shared chat", "p3", "c4"}, // pin, create project, shared, preview
+            {"new temporary chat", "p3", ""},    // create project, preview
+            {"devices screen", "", ""},          // title, online Macs
+        };
+        for (int width : widths)
+            for (const QString lang : {"zh", "en"})
+                for (const auto &mix : mixes)
+                    QTest::addRow("%d %s %s", width, qPrintable(lang), mix.name)
+                        << width << lang << QString(mix.project) << QString(mix.chat);
+    }
+    void barFitsEveryWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, lang);
+        QFETCH(QString, project);
+        QFETCH(QString, chat);
+        QJsonObject doc = teamDocument();
+        const QString longName = QStringLiteral("customer-onboarding-dashboard-2026-migration");
+        for (const char *id : {"p1", "p2", "p3"})
+            setIn(doc, "projects", id, "name", longName);
+        for (const char *id : {"c1", "c2", "c4"})
+            setIn(doc, "threads", id, "title", QStringLiteral("在 830 像素的窗口里检查顶栏 and a very long English title too"));
+        setIn(doc, "threads", "c4", "shared", true);
+        signIn(doc);
+        s->setLang(lang);
+        if (project.isEmpty())
+            s->show("devices");
+        else
+            s->open(project, chat);
+
+        ShotWindow view(rootView, QSize(width, 580));
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *bar = nullptr;
+        QTRY_VERIFY((bar = findVisible(view.window(), "bar")));
+        if (width == 830)
+            view.grab(QStringLiteral("bar-830-%1-%2").arg(lang, QString(QTest::currentDataTag()).section(' ', 2).replace(' ', '-')));
+        const qreal right = width - 26 + 0.5;
+        int fixed = 0;
+        for (const char *name : {"sidebarToggle", "barPin", "barNewChatIcon", "barPreview", "barOnline",
+                                 "barFind", "barBell", "barSettings"}) {
+            QQuickItem *item = findVisible(view.window(), name);
+            if (!item)
+                continue;
+            ++fixed;
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(r.left() >= -0.5 && r.right() <= right,
+                     qPrintable(QStringLiteral("%1 at %2..%3 of %4").arg(name).arg(r.left()).arg(r.right()).arg(width)));
+            QVERIFY2(item->width() >= item->implicitWidth() - 0.5, name);
+        }
+        QVERIFY(fixed >= 5);
+        if (!project.isEmpty()) {
+            QQuickItem *menu = findVisible(view.window(), "barChatMenu");
+            QVERIFY(menu);
+            QVERIFY2(menu->width() >= 77, qPrintable(QString::number(menu->width())));
+            // The members keep their order: nothing overlaps the chat title.
+            QQuickItem *projectButton = findVisible(view.window(), "barProject");
+            QVERIFY(projectButton);
+            QVERIFY(projectButton->mapToScene({projectButton->width(), 0}).x() <= menu->mapToScene({0, 0}).x());
+        }
+    }
+
     void barChatMenuFollowsDocument()
     {
         ShotWindow view(rootView);
