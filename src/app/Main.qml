@@ -24,7 +24,9 @@ ApplicationWindow {
     NewChatCommand { id: newChat }
 
     Dialog {
+        id: hostAlert
         objectName: "hostAlert"
+        readonly property OpenPopup tracker: OpenPopup { open: hostAlert.visible }
         visible: window.hostAlert !== ""
         modal: true
         anchors.centerIn: parent
@@ -36,7 +38,8 @@ ApplicationWindow {
 
     Shortcut {
         sequence: "Ctrl+N"
-        enabled: newChat.enabled
+        // Like the window's other shortcuts, it waits while a menu or alert is open.
+        enabled: newChat.enabled && PopupCount.count === 0
         onActivated: newChat.trigger()
     }
 

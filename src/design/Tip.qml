@@ -27,5 +27,11 @@ C.ToolTip {
         color: tip.fill
         border.width: 1
         border.color: Color.fade(tip.ink, 0.14)
+        Shadow {
+            z: -1
+            anchors.fill: parent
+            radius: parent.radius
+            dark: tip.fill.hslLightness < 0.5
+        }
     }
 }

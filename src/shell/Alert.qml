@@ -16,6 +16,7 @@ C.Dialog {
     // The confirm button does something that cannot be undone.
     property bool destructive: false
     signal confirmed()
+    readonly property OpenPopup tracker: OpenPopup { open: alert.visible }
 
     parent: C.Overlay.overlay
     palette: host ? host.palette : undefined

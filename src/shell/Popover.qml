@@ -8,6 +8,7 @@ import QtQuick.Controls as C
 C.Popup {
     id: pop
     readonly property real arrow: 7
+    readonly property OpenPopup tracker: OpenPopup { open: pop.visible }
 
     y: parent ? parent.height + arrow + 2 : 0
     // Centred under the trigger, kept inside the window.
@@ -38,7 +39,7 @@ C.Popup {
             y: pop.arrow - height / 2
             color: pop.palette.base
             border.width: 1
-            border.color: Color.fade(pop.palette.windowText, 0.1)
+            border.color: Color.fade(pop.palette.windowText, 0.14)
         }
         Rectangle {
             anchors.fill: parent
@@ -46,7 +47,14 @@ C.Popup {
             radius: 12
             color: pop.palette.base
             border.width: 1
-            border.color: Color.fade(pop.palette.windowText, 0.1)
+            border.color: Color.fade(pop.palette.windowText, 0.14)
+            // Under the arrow too, so it reads as one panel lifted off the page.
+            Shadow {
+                z: -2
+                anchors.fill: parent
+                radius: parent.radius
+                dark: pop.palette.base.hslLightness < 0.5
+            }
         }
         Rectangle {
             // Opens the body's top border under the arrow.

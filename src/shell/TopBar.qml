@@ -271,6 +271,7 @@ Item {
             objectName: "barBell"
             symbol: "bell"
             selected: bar.notifications
+            tipHidden: bar.notifications
             tip: Texts.l(Session.lang, "通知", "Notifications")
             onClicked: bar.notifications = true
             Rectangle {
@@ -350,6 +351,8 @@ Item {
         property color tint: Color.fade(palette.windowText, 0.76)
         property bool hover: true
         property bool selected: false
+        // The bell's tooltip gives way to its popover.
+        property bool tipHidden: false
         implicitWidth: 30
         implicitHeight: 30
         // Fixed: the texts of the bar shorten first.
@@ -368,7 +371,7 @@ Item {
             }
         }
         Tip {
-            shown: parent.hovered && button.tip !== ""
+            shown: parent.hovered && button.tip !== "" && !button.tipHidden
             text: button.tip
         }
         Accessible.name: tip

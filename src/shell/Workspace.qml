@@ -3,6 +3,7 @@ import QtQuick.Controls as C
 import QtQuick.Layouts
 import Lumvark.App
 import Lumvark.Core
+import Lumvark.Design
 import Lumvark.Shell
 import Lumvark.Sheets
 
@@ -41,6 +42,7 @@ Item {
             C.Popup {
                 id: sheet
                 objectName: "sheet"
+                readonly property OpenPopup tracker: OpenPopup { open: sheet.visible }
                 parent: C.Overlay.overlay
                 palette: workspace.palette
                 anchors.centerIn: parent

@@ -1,5 +1,7 @@
 #include "shortcutfilter.h"
 
+#include "design/popupcount.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -63,7 +65,8 @@ bool ShortcutFilter::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const Action action = match(key->key(), key->modifiers());
-    if (action == None || !ours(watched))
+    // Behind an open menu, popover, alert or sheet the keys belong to it, not the window.
+    if (action == None || !ours(watched) || PopupCount::instance()->anyOpen())
         return false;
     if (type == QEvent::ShortcutOverride) {
         // Claim the key so no shortcut or text field takes it; the key press follows.
