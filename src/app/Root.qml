@@ -32,18 +32,21 @@ Item {
         id: content
         objectName: "content"
         anchors.fill: parent
-        // The workspace is rebuilt for each user and space.
-        readonly property string identity: Session.signedIn ? Session.user.id + Session.space : ""
-        sourceComponent: Session.signedIn ? null : gate
-        onIdentityChanged: {
-            if (identity === "") {
-                sourceComponent = gate
-            } else {
-                sourceComponent = null
-                sourceComponent = workspace
-            }
+        // The workspace is built once for each user and space. One operation writes the
+        // space, the state and the prefs one after another: the view is rebuilt after it has
+        // finished, from the identity it left, so it never builds for a passing one (the
+        // user with no space during a sign-out, or a new space with the old document).
+        readonly property string identity: Session.signedIn ? Session.user.id + "\n" + Session.space : ""
+        property string built: "\u0000"
+        onIdentityChanged: Qt.callLater(content.rebuild)
+        function rebuild() {
+            if (identity === built)
+                return
+            built = identity
+            sourceComponent = null
+            sourceComponent = identity === "" ? gate : workspace
         }
-        Component.onCompleted: if (identity !== "") sourceComponent = workspace
+        Component.onCompleted: rebuild()
     }
     Component { id: gate; Gate { dark: root.dark } }
     Component { id: workspace; Workspace { dark: root.dark } }

@@ -1,6 +1,7 @@
 #include "sessiontesting.h"
 #include "app/themefeed.h"
 #include "core/session.h"
+#include "sessiontesting.h"
 #include "shots.h"
 
 #include <QGuiApplication>
@@ -24,6 +25,30 @@ QQuickItem *shown(ShotWindow &w)
     return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
 }
 } // namespace
+
+// Each view the root's loader loads, with the space of the document at that moment.
+class LoadRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    LoadRecorder(QQuickItem *loader, Session *session) : m_loader(loader), m_session(session)
+    {
+        connect(loader, SIGNAL(loaded()), this, SLOT(loaded()));
+    }
+    QStringList record;
+
+private slots:
+    void loaded()
+    {
+        auto *item = m_loader->property("item").value<QQuickItem *>();
+        record << (item ? item->objectName() : QString()) + " " + m_session->state()["s"];
+    }
+
+private:
+    QQuickItem *m_loader;
+    Session *m_session;
+};
 
 // The root view: what it shows for each state, and when it rebuilds the workspace.
 class TestRoot : public QObject
@@ -62,6 +87,56 @@ private slots:
         // Signed out: the sign-in view.
         s.setState(Item());
         QTRY_COMPARE(shown(w)->objectName(), QStringLiteral("gate"));
+        Session::setInstance(nullptr);
+    }
+
+    // Each operation that changes who is signed in or where builds at most one view, after
+    // it has finished: the record is the loaded view and the document's space at each load.
+    void oneBuildPerIdentity_data()
+    {
+        QTest::addColumn<QString>("transition");
+        QTest::addColumn<QStringList>("loads");
+        QTest::newRow("sign-out") << "sign-out" << QStringList{"gate "};
+        QTest::newRow("refresh for another space") << "refresh s2" << QStringList{"workspace s2"};
+        QTest::newRow("switchSpace") << "switch s2" << QStringList{"workspace s2"};
+        QTest::newRow("refresh for the same space") << "refresh s1" << QStringList{};
+    }
+    void oneBuildPerIdentity()
+    {
+        QFETCH(QString, transition);
+        QFETCH(QStringList, loads);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        auto s = sessionAt(server.origin());
+        const auto document = [](const char *space, const char *revision) {
+            return QJsonObject{{"s", space}, {"revision", revision},
+                               {"user", QJsonObject{{"id", "u1"}, {"email", "ann@example.com"}}},
+                               {"spaces", QJsonArray{QJsonObject{{"id", "s1"}, {"personal", true}},
+                                                     QJsonObject{{"id", "s2"}, {"title", "Team"}}}}};
+        };
+        QCOMPARE(scriptedSignIn(*s, server, "tok", document("s1", "r1")), QString());
+        s->setReady(true);
+        Session::setInstance(s.get());
+        {
+            ShotWindow w("import Lumvark.App\nRoot {}");
+            QVERIFY2(w.ok(), qPrintable(w.errors()));
+            QTRY_VERIFY(shown(w) && shown(w)->objectName() == QLatin1String("workspace"));
+            QQuickItem *loader = w.find("content");
+            LoadRecorder recorder(loader, s.get());
+
+            if (transition == "sign-out") {
+                s->clear();
+            } else if (transition.startsWith("refresh")) {
+                const QByteArray space = transition.section(' ', 1).toUtf8();
+                QVERIFY(s->applyAnswer(Item(document(space.constData(), "r2")), s->epoch(), s->thread()));
+            } else {
+                server.answer("state", ScriptedServer::json(200, QJsonDocument(document("s2", "r2")).toJson()));
+                const auto done = waitDone(s->switchSpace("s2"));
+                QVERIFY(done.done && !done.error);
+            }
+            QTest::qWait(50);
+            QCOMPARE(recorder.record, loads);
+        }
         Session::setInstance(nullptr);
     }
 
