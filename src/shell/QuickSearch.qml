@@ -31,9 +31,17 @@ Item {
         objectName: "backdrop"
         anchors.fill: parent
         color: Color.fade(Color.rgb(0x04040A), 0.46)
+        // Takes every pointer event: hover, wheel and every button stop here, so the rows
+        // under the blur neither highlight nor show their grips.
         MouseArea {
             anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
             onClicked: Session.finding = false
+            onWheel: (wheel) => wheel.accepted = true
+        }
+        HoverHandler {
+            blocking: true
         }
     }
 

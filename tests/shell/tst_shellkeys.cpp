@@ -2,6 +2,7 @@
 // shortcuts do nothing while a menu, popover or alert is open.
 #include "core/session.h"
 #include "fixture.h"
+#include "shell/sidebarmodel.h"
 #include "shots.h"
 #include "workspaceview.h"
 
@@ -173,6 +174,39 @@ private slots:
         seen.sort();
         fired.sort();
         QCOMPARE(seen, fired);
+    }
+
+    // Quick search's backdrop takes the pointer: moving over the sidebar's rows under it
+    // highlights none and shows no grip; without the overlay the same move does.
+    void searchBackdropTakesThePointer_data()
+    {
+        QTest::addColumn<bool>("finding");
+        QTest::newRow("overlay open") << true;
+        QTest::newRow("overlay closed") << false;
+    }
+    void searchBackdropTakesThePointer()
+    {
+        QFETCH(bool, finding);
+        signIn(teamDocument());
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickWindow *window = view.window();
+        QQuickItem *sidebar = nullptr;
+        QTRY_VERIFY((sidebar = findVisible(window, "sidebar")));
+        auto *model = sidebar->property("model").value<SidebarModel *>();
+        QVERIFY(model);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = chatRow(window, "c1")));
+        s->setFinding(finding);
+        if (finding)
+            QTRY_VERIFY(findVisible(window, "backdrop"));
+        QTest::mouseMove(window, centre(row) - QPoint(40, 0));
+        QTest::mouseMove(window, centre(row));
+        QTest::qWait(50);
+        if (finding)
+            QCOMPARE(model->hoveredRow(), QString());
+        else
+            QTRY_COMPARE(model->hoveredRow(), QStringLiteral("c1"));
     }
 
     // With a menu, popover or alert open, none of the window's shortcuts acts behind it;
