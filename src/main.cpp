@@ -2,6 +2,7 @@
 #include "app/startupprobe.h"
 #include "conversation/transcriptcoordinator.h"
 #include "core/modules.h"
+#include "design/accessiblestate.h"
 #include "design/typeface.h"
 
 #include <QGuiApplication>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Typeface::apply();
+    AccessibleState::install();
 
     lumvark::importModules();
     // The service origin comes from LUMVARK_ORIGIN (a loopback origin), else the built-in one.

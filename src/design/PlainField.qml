@@ -16,6 +16,14 @@ TextField {
     selectedTextColor: palette.windowText
     selectByMouse: true
     inputMethodHints: mail ? Kit.mail : Qt.ImhNone
+    // One height in every language: a Chinese placeholder falls back to a taller font, which
+    // would otherwise make its field a few pixels higher than the others.
+    implicitHeight: Math.ceil(metrics.height) + topPadding + bottomPadding
+    verticalAlignment: TextInput.AlignVCenter
+    FontMetrics {
+        id: metrics
+        font: field.font
+    }
     background: Rectangle {
         radius: 11
         color: Kit.fade(field.palette.windowText, 0.065)

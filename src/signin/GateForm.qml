@@ -121,11 +121,14 @@ ColumnLayout {
                     color: "black"
                 }
                 BusyIndicator {
+                    objectName: "submitSpinner"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.form.busy
                     running: visible
-                    implicitWidth: 15
-                    implicitHeight: 15
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    // The Basic style insets its ring by 6 and draws it in "dark".
+                    padding: 0
                     palette.dark: "black"
                 }
                 Icon {

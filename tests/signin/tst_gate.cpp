@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QAccessible>
 #include <QTest>
 
 namespace {
@@ -402,6 +403,64 @@ private slots:
         QCOMPARE(w.find("sendCode")->property("text").toString(), QStringLiteral("Resend in 60s"));
         QVERIFY(!w.find("sendCode")->isEnabled());
         QCOMPARE(s->notice(), QStringLiteral("Check your inbox · Valid for 10 minutes"));
+    }
+
+    // While a sign-in runs, the fields and buttons say they are disabled to assistive
+    // tools (not only to clicks), and the submit button shows its spinner.
+    void busyFormReadsDisabled()
+    {
+        ShotWindow w(rootScene);
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        SignInForm *form = formOf(w);
+        form->start(false);
+        form->setEmail("ann@example.com");
+        form->setPassword("0123456789");
+        settle(w);
+        const QStringList controls{"email", "password", "submit", "switchLogin", "back"};
+        const auto disabled = [&](const QString &id) {
+            QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(w.find(id));
+            return a11y && a11y->state().disabled;
+        };
+        for (const QString &id : controls)
+            QVERIFY2(!disabled(id), qPrintable(id));
+
+        ScriptedServer::Response slow = ScriptedServer::json(500, R"({"error":"server"})");
+        slow.delayMs = 400;
+        server->answer("login", slow);
+        click(w, "submit");
+        QVERIFY(form->busy());
+        for (const QString &id : controls)
+            QVERIFY2(disabled(id), qPrintable(id));
+        QQuickItem *spinner = w.find("submitSpinner");
+        QVERIFY(spinner && spinner->isVisible());
+        QVERIFY(spinner->property("running").toBool());
+        w.grab("gate-busy");
+        QTRY_VERIFY(!form->busy());
+        for (const QString &id : controls)
+            QVERIFY2(!disabled(id), qPrintable(id));
+    }
+
+    // Every field of the form has one height, whatever its placeholder's language.
+    void fieldsShareOneHeight_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("zh") << "zh";
+        QTest::newRow("en") << "en";
+    }
+    void fieldsShareOneHeight()
+    {
+        QFETCH(QString, lang);
+        s->setLang(lang);
+        s->setCodeLogin(true);
+        s->setOtp(true);
+        ShotWindow w(rootScene);
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        formOf(w)->start(true); // creating, with a code: every field shows
+        settle(w);
+        const qreal email = w.find("email")->height();
+        QCOMPARE(w.find("password")->height(), email);
+        QCOMPARE(w.find("emailCode")->height(), email);
+        QCOMPARE(email, 42.0);
     }
 
     void returnInTheFields()

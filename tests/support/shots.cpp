@@ -2,6 +2,7 @@
 
 #include "app/localnetwork.h"
 #include "core/modules.h"
+#include "design/accessiblestate.h"
 #include "design/typeface.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ void initQmlModules()
 {
     lumvark::importModules();
     Typeface::apply();
+    AccessibleState::install();
 }
 
 QString shotsDir()
