@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Lumvark.Design
 
@@ -24,10 +23,15 @@ T.AbstractButton {
     hoverEnabled: true
     opacity: pressed && enabled ? 0.6 : 1
 
-    // A layout, so the text shortens with an ellipsis when the button gets less than it asks.
-    contentItem: RowLayout {
-        spacing: control.spacing
+    // The text shortens with an ellipsis when the button gets less width than it asks for.
+    // Plain geometry, not a nested layout: a layout inside a control inside a row of the
+    // bar kept stale sizes when a text changed.
+    contentItem: Item {
+        implicitWidth: (icon.visible ? icon.width + control.spacing : 0) + label.implicitWidth
+        implicitHeight: Math.max(icon.visible ? icon.height : 0, label.implicitHeight)
         Icon {
+            id: icon
+            anchors.verticalCenter: parent.verticalCenter
             visible: control.symbol !== ""
             name: control.symbol
             weight: control.symbolWeight
@@ -35,10 +39,11 @@ T.AbstractButton {
             color: control.color
         }
         PlainText {
+            id: label
+            anchors.verticalCenter: parent.verticalCenter
+            x: icon.visible ? icon.width + control.spacing : 0
+            width: Math.max(0, Math.min(implicitWidth, parent.width - x))
             visible: control.text !== ""
-            Layout.fillWidth: true
-            Layout.minimumWidth: 0
-            Layout.maximumWidth: implicitWidth
             text: control.text
             font: control.font
             color: control.color

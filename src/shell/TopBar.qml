@@ -85,12 +85,14 @@ Item {
             Layout.maximumWidth: implicitWidth
             Layout.fillWidth: true
             onClicked: chatMenu.popup(chatMenuButton, 0, chatMenuButton.height)
-            contentItem: RowLayout {
-                spacing: 6
+            contentItem: Item {
+                implicitWidth: chatTitle.implicitWidth + 6 + chatChevron.width
+                implicitHeight: chatTitle.implicitHeight
                 PlainText {
+                    id: chatTitle
                     objectName: "barChatTitle"
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, Math.min(implicitWidth, parent.width - 6 - chatChevron.width))
                     text: info.chatTitle
                     color: bar.ink
                     font.pixelSize: 13
@@ -99,6 +101,9 @@ Item {
                     maximumLineCount: 1
                 }
                 Icon {
+                    id: chatChevron
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: chatTitle.width + 6
                     name: "chevron.down"
                     size: 10
                     color: bar.ink
@@ -166,24 +171,28 @@ Item {
             tip: Texts.l(Session.lang, "新会话", "New chat")
             onClicked: info.newChat()
         }
-        RowLayout {
+        Item {
             objectName: "barShared"
             visible: info.chatScreen && info.shared
-            spacing: 4
+            implicitWidth: sharedIcon.width + 4 + sharedText.implicitWidth
+            implicitHeight: Math.max(sharedIcon.height, sharedText.implicitHeight)
             Layout.fillWidth: true
             // Down to its symbol alone.
             Layout.minimumWidth: 14
             Layout.maximumWidth: implicitWidth
             // The caption size.
             Icon {
+                id: sharedIcon
+                anchors.verticalCenter: parent.verticalCenter
                 name: "person.2"
                 size: 10
                 color: bar.ink
             }
             PlainText {
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
-                Layout.maximumWidth: implicitWidth
+                id: sharedText
+                anchors.verticalCenter: parent.verticalCenter
+                x: sharedIcon.width + 4
+                width: Math.max(0, Math.min(implicitWidth, parent.width - x))
                 text: Texts.l(Session.lang, "已共享", "Shared")
                 color: bar.ink
                 font.pixelSize: 10

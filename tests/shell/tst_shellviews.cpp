@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QSignalSpy>
@@ -551,6 +552,7 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("project");
         QTest::addColumn<QString>("chat");
+        QTest::addColumn<bool>("longNames");
         const QList<int> widths{830, 900, 1000, 1360};
         const struct { const char *name; const char *project; const char *chat; } mixes[] = {
             {"own chat", "p1", "c1"},            // pin, new chat, preview
@@ -562,8 +564,9 @@ private slots:
         for (int width : widths)
             for (const QString lang : {"zh", "en"})
                 for (const auto &mix : mixes)
-                    QTest::addRow("%d %s %s", width, qPrintable(lang), mix.name)
-                        << width << lang << QString(mix.project) << QString(mix.chat);
+                    for (bool longNames : {true, false})
+                        QTest::addRow("%d %s %s%s", width, qPrintable(lang), mix.name, longNames ? "" : ", short names")
+                            << width << lang << QString(mix.project) << QString(mix.chat) << longNames;
     }
     void barFitsEveryWidth()
     {
@@ -571,26 +574,35 @@ private slots:
         QFETCH(QString, lang);
         QFETCH(QString, project);
         QFETCH(QString, chat);
+        QFETCH(bool, longNames);
         QJsonObject doc = teamDocument();
         const QString longName = QStringLiteral("customer-onboarding-dashboard-2026-migration");
         for (const char *id : {"p1", "p2", "p3"})
-            setIn(doc, "projects", id, "name", longName);
+            setIn(doc, "projects", id, "name", longNames ? longName : QStringLiteral("web"));
         for (const char *id : {"c1", "c2", "c4"})
-            setIn(doc, "threads", id, "title", QStringLiteral("在 830 像素的窗口里检查顶栏 and a very long English title too"));
+            setIn(doc, "threads", id, "title", longNames ? QStringLiteral("在 830 像素的窗口里检查顶栏 and a very long English title too")
+                                                          : QStringLiteral("修复 login"));
         setIn(doc, "threads", "c4", "shared", true);
         signIn(doc);
         s->setLang(lang);
-        if (project.isEmpty())
-            s->show("devices");
-        else
-            s->open(project, chat);
 
+        // The screen changes once the bar is up, as it does in use: the texts' widths change
+        // under a laid-out row.
         ShotWindow view(rootView, QSize(width, 580));
         QVERIFY2(view.ok(), qPrintable(view.errors()));
         QQuickItem *bar = nullptr;
         QTRY_VERIFY((bar = findVisible(view.window(), "bar")));
+        if (project.isEmpty())
+            s->show("devices");
+        else
+            s->open(project, chat);
+        QTest::qWait(30);
+        s->setLang(lang == "zh" ? "en" : "zh");
+        QTest::qWait(30);
+        s->setLang(lang);
+        QTest::qWait(30);
         if (width == 830)
-            view.grab(QStringLiteral("bar-830-%1-%2").arg(lang, QString(QTest::currentDataTag()).section(' ', 2).replace(' ', '-')));
+            view.grab(QStringLiteral("bar-830-%1-%2").arg(lang, QString(QTest::currentDataTag()).section(' ', 2).replace(QRegularExpression("[ ,]+"), "-")));
         const qreal right = width - 26 + 0.5;
         int fixed = 0;
         for (const char *name : {"sidebarToggle", "barPin", "barNewChatIcon", "barPreview", "barOnline",
@@ -608,11 +620,16 @@ private slots:
         if (!project.isEmpty()) {
             QQuickItem *menu = findVisible(view.window(), "barChatMenu");
             QVERIFY(menu);
-            QVERIFY2(menu->width() >= 77, qPrintable(QString::number(menu->width())));
+            QVERIFY2(menu->width() >= qMin(77.0, menu->implicitWidth() - 0.5), qPrintable(QString::number(menu->width())));
             // The members keep their order: nothing overlaps the chat title.
             QQuickItem *projectButton = findVisible(view.window(), "barProject");
             QVERIFY(projectButton);
             QVERIFY(projectButton->mapToScene({projectButton->width(), 0}).x() <= menu->mapToScene({0, 0}).x());
+            // Short names never shorten where the row has room.
+            if (!longNames && width >= 1360) {
+                QVERIFY2(projectButton->width() >= projectButton->implicitWidth() - 0.5, qPrintable(QString::number(projectButton->width())));
+                QVERIFY2(menu->width() >= menu->implicitWidth() - 0.5, qPrintable(QString::number(menu->width())));
+            }
         }
     }
 

@@ -45,7 +45,11 @@ ShotWindow::ShotWindow(const QString &qml, QSize size) : d(std::make_unique<Priv
     LocalNetwork::install(&d->engine);
     d->engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&d->engine);
-    component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/shot.qml")));
+    // One URL per snippet: the engine's disk cache is keyed by URL, and tests running side by
+    // side with different snippets under one URL could load each other's compiled code.
+    const QByteArray source = qml.toUtf8();
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(source, QCryptographicHash::Sha1).toHex().left(16));
+    component.setData(source, QUrl(QStringLiteral("qrc:/shot-%1.qml").arg(hash)));
     QObject *object = component.create();
     if (!object) {
         d->errors = component.errorString();
