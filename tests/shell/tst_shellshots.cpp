@@ -46,11 +46,16 @@ class TestShellShots : public QObject
     std::unique_ptr<Session> s;
     QString personal, team;
 
+    // The theme is saved like the user would save it, so the refreshes that follow (opening a
+    // chat loads its messages) bring it back instead of the relay's old value.
     void look(const QString &theme, const QString &lang)
     {
-        QJsonObject prefs = s->prefs().fields();
-        prefs.insert("theme", theme);
-        s->setPrefs(Item(prefs));
+        if (s->prefs()["theme"] != theme) {
+            s->pref("theme", theme);
+            QTRY_VERIFY(!s->editing());
+            QVERIFY(!waitDone(s->refresh()).error);
+        }
+        QCOMPARE(s->theme(), theme);
         s->setLang(lang);
     }
 
@@ -69,6 +74,8 @@ class TestShellShots : public QObject
             s->show(screen);
         }
         QVERIFY(!view.grab(QStringLiteral("shell-%1-%2-%3-%4").arg(space, screen, theme, lang), 250).isEmpty());
+        // Still the look the picture is named after once the view settled.
+        QCOMPARE(s->theme(), theme);
     }
 
 private slots:
