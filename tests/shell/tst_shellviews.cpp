@@ -592,14 +592,21 @@ private slots:
         QVERIFY2(view.ok(), qPrintable(view.errors()));
         QQuickItem *bar = nullptr;
         QTRY_VERIFY((bar = findVisible(view.window(), "bar")));
+        // The bar's texts change width while they are hidden (another screen, another
+        // language) and must be measured afresh when they show again.
+        s->setLang(lang == "zh" ? "en" : "zh");
+        if (!project.isEmpty()) {
+            s->open(project, chat);
+            QTest::qWait(30);
+        }
+        s->show("library");
+        QTest::qWait(30);
+        s->setLang(lang);
+        QTest::qWait(30);
         if (project.isEmpty())
             s->show("devices");
         else
             s->open(project, chat);
-        QTest::qWait(30);
-        s->setLang(lang == "zh" ? "en" : "zh");
-        QTest::qWait(30);
-        s->setLang(lang);
         QTest::qWait(30);
         if (width == 830)
             view.grab(QStringLiteral("bar-830-%1-%2").arg(lang, QString(QTest::currentDataTag()).section(' ', 2).replace(QRegularExpression("[ ,]+"), "-")));
@@ -627,8 +634,11 @@ private slots:
             QVERIFY(projectButton->mapToScene({projectButton->width(), 0}).x() <= menu->mapToScene({0, 0}).x());
             // Short names never shorten where the row has room.
             if (!longNames && width >= 1360) {
-                QVERIFY2(projectButton->width() >= projectButton->implicitWidth() - 0.5, qPrintable(QString::number(projectButton->width())));
-                QVERIFY2(menu->width() >= menu->implicitWidth() - 0.5, qPrintable(QString::number(menu->width())));
+                QStringList texts{"barProject", "barChatMenu", "barPromote", "barShared"};
+                for (const QString &name : texts)
+                    if (QQuickItem *item = findVisible(view.window(), name))
+                        QVERIFY2(item->width() >= item->implicitWidth() - 0.5,
+                                 qPrintable(QStringLiteral("%1 %2 of %3").arg(name).arg(item->width()).arg(item->implicitWidth())));
             }
         }
     }
