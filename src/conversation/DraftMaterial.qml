@@ -35,7 +35,7 @@ Item {
         DesktopButton {
             objectName: "materialOpen"
             anchors.verticalCenter: parent.verticalCenter
-            Accessible.name: Session.l("预览 ", "Preview ") + chip.name
+            Accessible.name: Texts.l(Session.lang, "预览 ", "Preview ") + chip.name
             onClicked: chip.open()
             implicitWidth: openRow.implicitWidth
             implicitHeight: openRow.implicitHeight
@@ -74,7 +74,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     width: Math.min(112, Math.max(nameText.implicitWidth, kindText.implicitWidth))
-                    Text {
+                    PlainText {
                         id: nameText
                         width: parent.width
                         text: chip.name
@@ -85,7 +85,7 @@ Item {
                         maximumLineCount: 1
                         color: chip.palette.windowText
                     }
-                    Text {
+                    PlainText {
                         id: kindText
                         objectName: "materialKind"
                         width: parent.width
@@ -105,7 +105,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: 24
             height: 32
-            Accessible.name: Session.l("移除 ", "Remove ") + chip.name
+            Accessible.name: Texts.l(Session.lang, "移除 ", "Remove ") + chip.name
             onClicked: chip.remove()
             contentItem: Item {
                 Icon {

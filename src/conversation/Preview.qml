@@ -33,7 +33,7 @@ Item {
             Item { Layout.fillWidth: true }
             DesktopButton {
                 objectName: "previewClose"
-                Accessible.name: Session.l("关闭", "Close")
+                Accessible.name: Texts.l(Session.lang, "关闭", "Close")
                 onClicked: preview.dismiss()
                 contentItem: Icon {
                     name: "xmark.circle.fill"
@@ -62,7 +62,7 @@ Item {
                 width: ListView.view.width
                 spacing: 8
 
-                Text {
+                PlainText {
                     x: 16
                     width: parent.width - 32
                     text: record.modelData.str("name")
@@ -108,11 +108,11 @@ Item {
                     smooth: true
                 }
 
-                Text {
+                PlainText {
                     objectName: "previewUnavailable"
                     x: 16
                     visible: record.entry.kind === "image" && picture.status === Image.Error
-                    text: Session.l("无法预览", "Preview unavailable")
+                    text: Texts.l(Session.lang, "无法预览", "Preview unavailable")
                     font.pixelSize: 13
                     color: Kit.secondary(record.palette.windowText)
                 }
