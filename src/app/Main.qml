@@ -16,7 +16,7 @@ ApplicationWindow {
     visible: true
     color: root.dark ? "#0E0E12" : "#F7F7FA"
     // Controls format numbers and dates in the interface language.
-    locale: Qt.locale(Session.lang === "zh" ? "zh_CN" : "en_US")
+    locale: Qt.locale(Session.lang === "zh" ? "zh_CN" : "en_US") // qmllint disable type
 
     // Set when the background host could not start.
     property string hostAlert: ""

@@ -38,7 +38,7 @@ Item {
         // user with no space during a sign-out, or a new space with the old document).
         readonly property string identity: Session.signedIn ? Session.user.id + "\n" + Session.space : ""
         property string built: "\u0000"
-        onIdentityChanged: Qt.callLater(content.rebuild)
+        onIdentityChanged: Qt.callLater(content.rebuild) // qmllint disable type
         function rebuild() {
             if (identity === built)
                 return

@@ -21,7 +21,7 @@ C.Popup {
     width: 640
     height: 500
     // Later, so that a sheet made before its item joins a window still finds one.
-    Component.onCompleted: Qt.callLater(sheet.open)
+    Component.onCompleted: Qt.callLater(sheet.open) // qmllint disable type
 
     background: Rectangle {
         radius: 14

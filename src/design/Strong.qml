@@ -26,10 +26,9 @@ T.AbstractButton {
     opacity: enabled ? (pressed ? 0.65 : 1) : 0.38
 
     contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
         Row {
-            id: label
             anchors.centerIn: parent
             spacing: control.symbol !== "" ? control.spacing : 0
             PlainText {

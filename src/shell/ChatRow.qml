@@ -105,14 +105,13 @@ Item {
                         }
                     }
                     Row {
-                        id: detailLine
                         Layout.fillWidth: true
                         spacing: 6
                         PlainText {
                             objectName: "chatDetail"
                             anchors.verticalCenter: parent.verticalCenter
                             // One line, cut in the middle when too long; the spinner follows it.
-                            width: Math.min(implicitWidth, detailLine.width - (spinner.visible ? spinner.width + detailLine.spacing : 0))
+                            width: Math.min(implicitWidth, parent.width - (actions.running ? 12 + parent.spacing : 0))
                             text: actions.detail
                             color: row.secondary
                             font.pixelSize: row.detailed ? 12 : 11
@@ -120,7 +119,6 @@ Item {
                             maximumLineCount: 1
                         }
                         C.BusyIndicator {
-                            id: spinner
                             objectName: "chatSpinner"
                             anchors.verticalCenter: parent.verticalCenter
                             visible: actions.running
@@ -179,7 +177,7 @@ Item {
                 }
             }
             Tip {
-                shown: parent.hovered && !menu.visible
+                shown: menuButton.hovered && !menu.visible
                 text: Texts.l(Session.lang, "会话操作", "Chat actions")
             }
             Accessible.name: Texts.l(Session.lang, "会话操作", "Chat actions")
@@ -210,6 +208,7 @@ Item {
         }
 
         DesktopButton {
+            id: renameButton
             objectName: "renameButton"
             visible: row.detailed && actions.own
             implicitWidth: 31
@@ -225,13 +224,14 @@ Item {
                 }
             }
             Tip {
-                shown: parent.hovered
+                shown: renameButton.hovered
                 text: Texts.l(Session.lang, "重命名", "Rename")
             }
             Accessible.name: Texts.l(Session.lang, "重命名", "Rename")
         }
 
         DesktopButton {
+            id: pinButton
             objectName: "pinButton"
             visible: row.detailed
             implicitWidth: 31
@@ -249,7 +249,7 @@ Item {
             }
             Tip {
                 id: pinTip
-                shown: parent.hovered
+                shown: pinButton.hovered
                 text: actions.pinned ? Texts.l(Session.lang, "取消置顶", "Unpin") : Texts.l(Session.lang, "置顶", "Pin")
             }
             Accessible.name: pinTip.text

@@ -49,7 +49,7 @@ Item {
             }
         }
         Tip {
-            shown: parent.hovered && !create.showing
+            shown: icon.hovered && !create.showing
             text: Texts.l(Session.lang, "新建", "Create")
         }
         Accessible.name: Texts.l(Session.lang, "新建", "Create")
@@ -74,7 +74,10 @@ Item {
         visible: create.showing
         onClosed: create.showing = false
 
-        contentItem: ColumnLayout {
+        // The popover's only child, so it sizes to it; as its content (not its contentItem)
+        // the rows' ids need not be created ahead of the popover.
+        ColumnLayout {
+            width: popover.availableWidth
             spacing: 3
             Repeater {
                 model: rows

@@ -235,8 +235,10 @@ Item {
                 onClicked: Session.show("account")
                 Accessible.name: sidebar.model.handle
                 Accessible.selected: sidebar.model.accountSelected
+                // Where the avatar's gradient starts and ends along its turned circle.
+                readonly property real edge: (1 - Math.SQRT1_2) / 2
                 Tip {
-                    shown: parent.hovered && sidebar.model.email !== ""
+                    shown: account.hovered && sidebar.model.email !== ""
                     text: sidebar.model.email
                 }
                 background: HoverLine { selected: sidebar.model.accountSelected }
@@ -250,14 +252,12 @@ Item {
                         // one. That gradient spans the frame's diagonal, of which the circle
                         // (turned to lay its own gradient along it) covers the middle 1/√2.
                         Rectangle {
-                            id: avatarFill
                             anchors.fill: parent
                             radius: width / 2
                             rotation: -45
-                            readonly property real edge: (1 - Math.SQRT1_2) / 2
                             gradient: Gradient {
-                                GradientStop { position: 0; color: Qt.tint(Session.accent, Color.fade(Color.rgb(0x60243D), avatarFill.edge)) }
-                                GradientStop { position: 1; color: Qt.tint(Session.accent, Color.fade(Color.rgb(0x60243D), 1 - avatarFill.edge)) }
+                                GradientStop { position: 0; color: Qt.tint(Session.accent, Color.fade(Color.rgb(0x60243D), account.edge)) }
+                                GradientStop { position: 1; color: Qt.tint(Session.accent, Color.fade(Color.rgb(0x60243D), 1 - account.edge)) }
                             }
                         }
                         PlainText {
@@ -284,6 +284,7 @@ Item {
             Repeater {
                 model: sidebar.model.footer
                 delegate: DesktopButton {
+                    id: footerButton
                     required property var modelData
                     objectName: "footer-" + modelData.key
                     Layout.preferredWidth: 32
@@ -292,7 +293,7 @@ Item {
                     Accessible.name: modelData.tip
                     Accessible.selected: modelData.selected
                     Tip {
-                        shown: parent.hovered
+                        shown: footerButton.hovered
                         text: modelData.tip
                     }
                     background: HoverLine { selected: modelData.selected }

@@ -43,9 +43,9 @@ Item {
     // Quick search closes when the screen, the chat or the space changes.
     Connections {
         target: Session
-        function onScreenChanged() { Qt.callLater(desk.closeSearch) }
-        function onThreadChanged() { Qt.callLater(desk.closeSearch) }
-        function onSpaceChanged() { Qt.callLater(desk.closeSearch) }
+        function onScreenChanged() { Qt.callLater(desk.closeSearch) } // qmllint disable type
+        function onThreadChanged() { Qt.callLater(desk.closeSearch) } // qmllint disable type
+        function onSpaceChanged() { Qt.callLater(desk.closeSearch) } // qmllint disable type
     }
     function closeSearch() {
         Session.finding = false

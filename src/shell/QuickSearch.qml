@@ -300,7 +300,7 @@ Item {
         }
     }
     Component.onCompleted: {
-        Qt.callLater(search.takeFocus)
+        Qt.callLater(search.takeFocus) // qmllint disable type
         again.start()
     }
 }

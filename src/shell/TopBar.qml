@@ -85,29 +85,15 @@ Item {
             Layout.maximumWidth: implicitWidth
             Layout.fillWidth: true
             onClicked: chatMenu.popup(chatMenuButton, 0, chatMenuButton.height)
-            contentItem: Item {
-                implicitWidth: chatTitle.implicitWidth + 6 + chatChevron.width
-                implicitHeight: chatTitle.implicitHeight
-                PlainText {
-                    id: chatTitle
-                    objectName: "barChatTitle"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(0, Math.min(implicitWidth, parent.width - 6 - chatChevron.width))
-                    text: info.chatTitle
-                    color: bar.ink
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-                Icon {
-                    id: chatChevron
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: chatTitle.width + 6
-                    name: "chevron.down"
-                    size: 10
-                    color: bar.ink
-                }
+            contentItem: SymbolLabel {
+                objectName: "barChatTitle"
+                text: info.chatTitle
+                symbol: "chevron.down"
+                symbolSize: 10
+                symbolAfter: true
+                color: bar.ink
+                font.pixelSize: 13
+                font.weight: Font.Medium
             }
             Accessible.name: info.chatTitle
             MenuPanel {
@@ -268,7 +254,7 @@ Item {
             }
             Tip {
                 id: findTip
-                shown: parent.hovered
+                shown: findButton.hovered
                 text: Texts.l(Session.lang, "查找项目或会话", "Find project or chat")
             }
             Accessible.name: findTip.text
@@ -380,7 +366,7 @@ Item {
             }
         }
         Tip {
-            shown: parent.hovered && button.tip !== "" && !button.tipHidden
+            shown: button.hovered && button.tip !== "" && !button.tipHidden
             text: button.tip
         }
         Accessible.name: tip

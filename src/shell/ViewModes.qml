@@ -39,7 +39,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1 // the two tabs share the width equally
                 Layout.preferredHeight: 28
-                implicitWidth: label.implicitWidth + 12
+                implicitWidth: implicitContentWidth + 12
                 hoverEnabled: true
                 opacity: pressed ? 0.6 : 1
                 onClicked: Session.pref("recent", modelData.value)
@@ -49,8 +49,8 @@ Item {
                     color: Color.fade(tab.palette.windowText, tab.selected ? 0.105 : 0)
                 }
                 contentItem: Item {
+                    implicitWidth: children[0].implicitWidth
                     RowLayout {
-                        id: label
                         anchors.centerIn: parent
                         width: Math.min(implicitWidth, parent.width)
                         spacing: 6

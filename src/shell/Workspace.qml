@@ -51,8 +51,8 @@ Item {
                 // A sheet closes by its own buttons or Escape, never by a click outside.
                 closePolicy: C.Popup.CloseOnEscape
                 padding: 0
-                width: Math.min(panel.implicitWidth, parent ? parent.width - 40 : panel.implicitWidth)
-                height: Math.min(panel.implicitHeight, parent ? parent.height - 40 : panel.implicitHeight)
+                width: Math.min(implicitContentWidth, parent ? parent.width - 40 : implicitContentWidth)
+                height: Math.min(implicitContentHeight, parent ? parent.height - 40 : implicitContentHeight)
                 Component.onCompleted: open()
                 // Closed by the platform (Escape): the sheet key empties.
                 onClosed: if (Session.sheet !== "") Session.sheet = ""
@@ -65,8 +65,9 @@ Item {
                                           sheet.palette.windowText.b, 0.1)
                 }
                 contentItem: Item {
+                    implicitWidth: children[0].implicitWidth
+                    implicitHeight: children[0].implicitHeight
                     Panel {
-                        id: panel
                         anchors.fill: parent
                     }
                     Notice {

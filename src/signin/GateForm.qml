@@ -108,10 +108,9 @@ ColumnLayout {
         text: root.form.create ? Texts.l(Session.lang, "创建账户", "Create account") : Texts.l(Session.lang, "登录", "Sign in")
         onClicked: root.form.enter()
         contentItem: Item {
-            implicitWidth: label.implicitWidth
-            implicitHeight: label.implicitHeight
+            implicitWidth: childrenRect.width
+            implicitHeight: childrenRect.height
             Row {
-                id: label
                 anchors.centerIn: parent
                 spacing: 8
                 PlainText {

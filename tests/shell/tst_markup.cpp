@@ -100,6 +100,10 @@ private slots:
             QQuickItem *hitTitle = nullptr;
             QTRY_VERIFY((hitTitle = showing(window, "hitTitle", markup)));
 
+            // The bar's title is a label whose text item is its child.
+            for (QQuickItem *child : barTitle->childItems())
+                if (child->inherits("QQuickText"))
+                    barTitle = child;
             for (QQuickItem *text : {rowTitle, barTitle, hitTitle}) {
                 QCOMPARE(text->property("textFormat").toInt(), 0); // Text.PlainText
                 // As markup the image and tags would leave "bold title", about 60 px wide.
