@@ -3,6 +3,7 @@
 #include "artwork.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QUrlQuery>
@@ -101,6 +102,56 @@ QByteArray Symbols::svg(const QString &name, const QString &weight)
     return data;
 }
 
+QRectF Symbols::inkBounds(const QString &name)
+{
+    // Measured once per name (the provider renders on the image loader's threads too).
+    static QMutex lock;
+    static QHash<QString, QRectF> measured;
+    const QMutexLocker locked(&lock);
+    if (const auto it = measured.constFind(name); it != measured.constEnd())
+        return *it;
+    QRectF bounds(0, 0, 24, 24);
+    QSvgRenderer renderer(svg(name));
+    if (renderer.isValid()) {
+        constexpr int side = 96; // 4 pixels a unit
+        QImage probe(side, side, QImage::Format_ARGB32_Premultiplied);
+        probe.fill(Qt::transparent);
+        {
+            QPainter p(&probe);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&p, QRectF(0, 0, side, side));
+        }
+        int left = side, top = side, right = -1, bottom = -1;
+        for (int y = 0; y < side; ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(probe.constScanLine(y));
+            for (int x = 0; x < side; ++x) {
+                if (qAlpha(line[x]) < 32)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        if (right >= left && bottom >= top)
+            bounds = QRectF(left / 4.0, top / 4.0, (right - left + 1) / 4.0, (bottom - top + 1) / 4.0);
+    }
+    measured.insert(name, bounds);
+    return bounds;
+}
+
+qreal Symbols::optical(const QString &name)
+{
+    // The share of the symbol's size its ink spans, as the system's symbols draw: most fill
+    // about nine tenths of their point size; a few read larger or smaller at that share.
+    static const QHash<QString, qreal> exceptions{
+        {QStringLiteral("circle"), 0.8},
+        {QStringLiteral("ellipsis"), 0.85},
+        {QStringLiteral("checkmark"), 0.8},
+    };
+    return exceptions.value(name, 0.9);
+}
+
 QImage Symbols::render(const QString &name, const QColor &color, QSize size, const QString &weight)
 {
     const QByteArray data = svg(name, weight);
@@ -112,9 +163,18 @@ QImage Symbols::render(const QString &name, const QColor &color, QSize size, con
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
+        // The drawings keep a margin inside their 24-unit grid, so drawn at the grid's size
+        // the ink comes out near two thirds of it. Scale the ink itself to the symbol's
+        // optical share of the size and centre it.
+        const QRectF ink = inkBounds(name);
+        const qreal side = std::min(size.width(), size.height());
+        const qreal scale = optical(name) * side / std::max(ink.width(), ink.height());
+        const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+        const QRectF grid(centre.x() - (ink.center().x()) * scale, centre.y() - (ink.center().y()) * scale,
+                          24 * scale, 24 * scale);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+        renderer.render(&p, grid);
     }
     // Tint: the drawing's coverage times its darkness becomes the colour's alpha.
     image = image.convertToFormat(QImage::Format_ARGB32);

@@ -29,6 +29,11 @@ public:
     // cut out, so filled forms keep their inner lines.
     static QImage render(const QString &name, const QColor &color, QSize size, const QString &weight = {});
 
+    // The box the symbol's ink covers in its 24-unit drawing, measured once.
+    static QRectF inkBounds(const QString &name);
+    // The share of the symbol's size that its ink spans at most.
+    static qreal optical(const QString &name);
+
     Q_INVOKABLE bool has(const QString &name) const { return table().contains(name); }
     // The address for Image.source; weight is "regular", "medium", "semibold" or "bold".
     Q_INVOKABLE QString url(const QString &name, const QColor &color, const QString &weight = {}) const;

@@ -262,6 +262,44 @@ private slots:
         QCOMPARE(Motion::readDesktop(dir.path()), reduced);
     }
 
+    // A symbol's ink spans its optical share of the size it is drawn at, whatever margin its
+    // drawing keeps: a 10-pixel chevron is about 9 pixels, not the 5 or 6 it was.
+    void symbolsDrawAtTheirSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::newRow("chevron.down 10") << "chevron.down" << 10;
+        QTest::newRow("chevron.right 9") << "chevron.right" << 9;
+        QTest::newRow("chevron.up.chevron.down 10") << "chevron.up.chevron.down" << 10;
+        QTest::newRow("bell 14") << "bell" << 14;
+        QTest::newRow("gearshape 15") << "gearshape" << 15;
+        QTest::newRow("cloud 28") << "cloud" << 28;
+        QTest::newRow("terminal.fill 14") << "terminal.fill" << 14;
+    }
+    void symbolsDrawAtTheirSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        const int scale = 4; // measured on a finer grid, as a 4x screen would draw it
+        const QImage image = Symbols::render(name, Qt::black, QSize(size, size) * scale);
+        QVERIFY(!image.isNull());
+        int left = image.width(), top = image.height(), right = -1, bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) >= 32) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        const qreal extent = std::max(right - left + 1, bottom - top + 1) / qreal(scale);
+        const qreal wanted = Symbols::optical(name) * size;
+        QVERIFY2(std::abs(extent - wanted) <= 0.75, qPrintable(QStringLiteral("%1 px of %2").arg(extent).arg(wanted)));
+        // Centred: the ink's middle sits within a pixel of the image's.
+        QVERIFY(std::abs((left + right) / 2.0 - image.width() / 2.0) <= scale);
+        QVERIFY(std::abs((top + bottom) / 2.0 - image.height() / 2.0) <= scale);
+    }
+
     // Each weight the views name draws from its own face of Inter, not a synthesised one,
     // and Chinese falls back to Noto Sans CJK SC.
     void typefaceHasRealWeights_data()
