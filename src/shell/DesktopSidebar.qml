@@ -101,27 +101,10 @@ Item {
                 Instantiator {
                     model: sidebar.model.spaces
                     delegate: MenuRow {
-                        id: spaceRow
                         required property var modelData
                         objectName: "space-" + modelData.id
                         text: modelData.title
-                        readonly property string symbol: modelData.current ? "checkmark" : "circle"
-                        contentItem: Row {
-                            spacing: 7
-                            Icon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: spaceRow.symbol
-                                size: 12
-                                color: spaceRow.highlighted ? "black" : spaceRow.palette.windowText
-                            }
-                            PlainText {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: spaceRow.text
-                                color: spaceRow.highlighted ? "black" : spaceRow.palette.windowText
-                                font.pixelSize: 13
-                                elide: Text.ElideRight
-                            }
-                        }
+                        symbol: modelData.current ? "checkmark" : "circle"
                         // The current space too: choosing it switches to it anew.
                         onTriggered: Session.switchSpaceNow(modelData.id)
                     }
@@ -136,11 +119,13 @@ Item {
                 }
                 MenuRow {
                     objectName: "createTeam"
+                    symbolSlot: true
                     text: Texts.l(Session.lang, "创建团队", "Create team")
                     onTriggered: Session.sheet = "create"
                 }
                 MenuRow {
                     objectName: "joinTeam"
+                    symbolSlot: true
                     text: Texts.l(Session.lang, "加入团队", "Join team")
                     onTriggered: Session.sheet = "join"
                 }

@@ -415,6 +415,7 @@ Item {
 
         QStringList shown;
         QStringList checks;
+        QList<qreal> starts;
         for (int i = 0; i < menu->property("count").toInt(); ++i) {
             QQuickItem *item = nullptr;
             QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
@@ -422,12 +423,16 @@ Item {
             if (text.isEmpty())
                 continue; // the separator
             shown << text;
-            const QVariant symbol = item->property("symbol");
-            if (symbol.isValid())
-                checks << symbol.toString();
+            const QString symbol = item->property("symbol").toString();
+            if (!symbol.isEmpty())
+                checks << symbol;
+            // Every text starts at one place, the team entries' too (they have no symbol).
+            starts << item->property("textStart").toReal();
         }
         QCOMPARE(shown, texts);
         QCOMPARE(checks, (QStringList{"circle", "checkmark"}));
+        QCOMPARE(starts, QList<qreal>(texts.size(), starts.value(0)));
+        QVERIFY(starts.value(0) > 0);
 
         QQuickItem *row = findItem(menu->property("contentItem").value<QQuickItem *>(), entry);
         QVERIFY(row);
