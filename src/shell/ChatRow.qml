@@ -136,6 +136,8 @@ Item {
         RowLayout {
             objectName: "projectChip"
             visible: row.detailed && row.recent
+            // A fixed slot, so the ages and buttons of the rows below line up.
+            Layout.preferredWidth: 145
             Layout.maximumWidth: 145
             spacing: 7
             Cover {
@@ -157,6 +159,10 @@ Item {
             objectName: "chatAge"
             visible: row.detailed
             Layout.rightMargin: 10
+            // Never shortened, in a slot wide enough for most ages ("59 分钟", "23h").
+            Layout.minimumWidth: implicitWidth
+            Layout.preferredWidth: Math.max(implicitWidth, 48)
+            horizontalAlignment: Text.AlignRight
             text: actions.age
             color: row.secondary
             font.pixelSize: 12
@@ -207,6 +213,12 @@ Item {
             }
         }
 
+        // The rename button's room on rows without it, so the columns line up.
+        Item {
+            visible: row.detailed && !actions.own
+            Layout.preferredWidth: 31
+            Layout.preferredHeight: 32
+        }
         DesktopButton {
             id: renameButton
             objectName: "renameButton"

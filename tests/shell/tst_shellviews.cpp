@@ -465,6 +465,41 @@ private slots:
         QCOMPARE(findIn(compact, "chatMenu", false)->width(), 24.0);
     }
 
+    // Detailed rows keep their columns: the age, the menu and the pin button of a row
+    // without a rename button or with a short project line up with those of a row with both.
+    void detailedRowsLineUp()
+    {
+        QJsonObject doc = teamDocument();
+        setIn(doc, "projects", "p1", "name", QStringLiteral("a-much-longer-project-name"));
+        signIn(doc);
+        ShotWindow view(QStringLiteral(
+            "import QtQuick\nimport QtQuick.Layouts\nimport Lumvark.Core\nimport Lumvark.Shell\n"
+            "Rectangle { color: '#0E0E12'; palette.windowText: 'white'; palette.window: '#0E0E12'\n"
+            "  ColumnLayout { width: parent.width\n"
+            "    ChatRow { objectName: 'own'; Layout.fillWidth: true; chat: Session.chats[1]; detailed: true; recent: true }\n"
+            "    ChatRow { objectName: 'other'; Layout.fillWidth: true; chat: Session.chats[2]; detailed: true; recent: true } } }\n"),
+            QSize(700, 200));
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *own = findAny(view, "own");
+        QQuickItem *other = findAny(view, "other");
+        QVERIFY(findIn(own, "renameButton", true));
+        QVERIFY(!findIn(other, "renameButton", true));
+        const auto right = [](QQuickItem *row, const char *name) {
+            QQuickItem *item = findIn(row, name, true);
+            return item ? item->mapToScene(QPointF(item->width(), 0)).x() : -1.0;
+        };
+        const auto left = [](QQuickItem *row, const char *name) {
+            QQuickItem *item = findIn(row, name, true);
+            return item ? item->mapToScene(QPointF(0, 0)).x() : -1.0;
+        };
+        QTRY_VERIFY(right(own, "chatAge") > 0);
+        QCOMPARE(left(own, "projectChip"), left(other, "projectChip"));
+        QCOMPARE(right(own, "chatAge"), right(other, "chatAge"));
+        QCOMPARE(left(own, "chatMenu"), left(other, "chatMenu"));
+        QCOMPARE(left(own, "pinButton"), left(other, "pinButton"));
+        view.grab("chatrow-detailed-columns");
+    }
+
     void viewModes()
     {
         ShotWindow view(rootView);
