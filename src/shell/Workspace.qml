@@ -18,12 +18,24 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        C.Button {
+        // A bordered button in the kit's look, the window's default button.
+        DesktopButton {
             objectName: "offlineRetry"
             visible: Session.offline
             Layout.alignment: Qt.AlignHCenter
             Layout.margins: 6
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 5
+            bottomPadding: 5
+            symbol: "arrow.clockwise"
             text: Texts.l(Session.lang, "连接中断 · 重试", "Offline · Retry")
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            background: Plate {
+                radius: 7
+                fill: Color.fade(workspace.palette.windowText, 0.07)
+            }
             onClicked: Session.refreshNow()
         }
         DesktopWorkspace {

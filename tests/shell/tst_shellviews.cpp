@@ -351,6 +351,7 @@ private slots:
         s->setLang("zh");
         QCOMPARE(retry->property("text").toString(), QStringLiteral("连接中断 · 重试"));
         QTRY_VERIFY(findAny(view, "desktopWorkspace")->y() > 0);
+        view.grab("shell-offline-retry");
         // Pressing it refreshes; the service is unreachable here, so a notice says so and
         // the button stays.
         QTest::mouseClick(view.window(), Qt::LeftButton, {}, retry->mapToScene(QPointF(10, 10)).toPoint());
