@@ -1,5 +1,7 @@
 #include "preferences.h"
 
+#include "texts.h"
+
 #include "assign.h"
 #include "session.h"
 
@@ -50,15 +52,12 @@ void Preferences::forget()
 
 QString Preferences::l(const QString &zh, const QString &en) const
 {
-    return m_lang == QLatin1String("zh") ? zh : en;
+    return Texts::pick(m_lang, zh, en);
 }
 
 QString Preferences::quantity(qint64 count, const QString &unit, const QString &noun) const
 {
-    const QString n = QString::number(count) + QLatin1Char(' ');
-    if (m_lang == QLatin1String("zh"))
-        return n + unit;
-    return n + noun + (count == 1 ? QString() : QStringLiteral("s"));
+    return Texts::count(m_lang, count, unit, noun);
 }
 
 void Preferences::pref(const QString &key, const QVariant &value)

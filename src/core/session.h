@@ -81,9 +81,9 @@ class Session : public QObject
     Q_PROPERTY(QVariantList creatableDevices READ qmlCreatableDevices NOTIFY derivedChanged)
     Q_PROPERTY(ChatDraft *composer READ composer NOTIFY derivedChanged)
     Q_PROPERTY(QUrl serviceURL READ serviceURL CONSTANT)
-    // QML calls Session.l(zh, en) and Session.quantity(n, unit, noun) in bindings. A method
-    // call is invisible to QML's dependency tracking, so both are function-valued
-    // properties notified with the language: every text follows a language change.
+    // Session.l(zh, en) and Session.quantity(n, unit, noun) as function-valued properties
+    // notified with the language. The app's views use Texts.l(Session.lang, zh, en), which
+    // the QML compiler can compile; these stay for code that reads the language's function.
     Q_PROPERTY(QJSValue l READ qmlL NOTIFY langChanged)
     Q_PROPERTY(QJSValue quantity READ qmlQuantity NOTIFY langChanged)
 
