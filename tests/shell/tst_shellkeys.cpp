@@ -209,6 +209,46 @@ private slots:
             QTRY_COMPARE(model->hoveredRow(), QStringLiteral("c1"));
     }
 
+    // Tooltips are the app's own: plain text on the theme's base colour, and the bell's gives
+    // way to its popover.
+    void bellTooltip_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("light") << "light";
+    }
+    void bellTooltip()
+    {
+        QFETCH(QString, theme);
+        QJsonObject doc = teamDocument();
+        QJsonObject user = doc.value("user").toObject();
+        QJsonObject prefs = user.value("prefs").toObject();
+        prefs.insert("theme", theme);
+        user.insert("prefs", prefs);
+        doc.insert("user", user);
+        signIn(doc);
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickWindow *window = view.window();
+        QQuickItem *bell = nullptr;
+        QTRY_VERIFY((bell = findVisible(window, "barBell")));
+        QObject *tip = nullptr;
+        for (QObject *child : bell->children())
+            if (QByteArray(child->metaObject()->className()).startsWith("Tip"))
+                tip = child;
+        QVERIFY(tip);
+        QTest::mouseMove(window, centre(bell) + QPoint(0, 200));
+        QTest::mouseMove(window, centre(bell));
+        QTRY_VERIFY_WITH_TIMEOUT(tip->property("opened").toBool(), 3000);
+        QCOMPARE(tip->property("text").toString(), QStringLiteral("Notifications"));
+        // The root view's base colour of the theme.
+        QCOMPARE(tip->property("fill").value<QColor>(), QColor(theme == "dark" ? "#1B1B21" : "#FFFFFF"));
+        view.grab("shell-tooltip-" + theme);
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre(bell));
+        QTRY_VERIFY(!tip->property("visible").toBool());
+        QVERIFY(bell->findChild<QObject *>("barNotifications")->property("visible").toBool());
+    }
+
     // With a menu, popover or alert open, none of the window's shortcuts acts behind it;
     // with none open (the first row) each does.
     void shortcutsWaitForPopups_data()
