@@ -65,7 +65,7 @@ Item {
             color: bar.ink
             // Shortens before the fixed buttons move, down to its symbol and an ellipsis.
             Layout.fillWidth: true
-            Layout.minimumWidth: Math.min(implicitWidth, 24)
+            Layout.minimumWidth: Math.min(implicitWidth, 20)
             Layout.maximumWidth: implicitWidth
             onClicked: info.show("projects")
         }
@@ -80,8 +80,8 @@ Item {
             id: chatMenuButton
             objectName: "barChatMenu"
             visible: info.chatScreen
-            // The chat's title keeps about 80 px whatever the window's width.
-            Layout.minimumWidth: Math.min(implicitWidth, 80)
+            // The chat title with its chevron keeps about 90 px whatever the window width.
+            Layout.minimumWidth: Math.min(implicitWidth, 88)
             Layout.maximumWidth: implicitWidth
             Layout.fillWidth: true
             onClicked: chatMenu.popup(chatMenuButton, 0, chatMenuButton.height)
@@ -164,7 +164,7 @@ Item {
             implicitHeight: Math.max(sharedIcon.height, sharedText.implicitHeight)
             Layout.fillWidth: true
             // Down to its symbol alone.
-            Layout.minimumWidth: 14
+            Layout.minimumWidth: 12
             Layout.maximumWidth: implicitWidth
             // The caption size.
             Icon {

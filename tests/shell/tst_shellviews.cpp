@@ -663,7 +663,8 @@ private slots:
         if (!project.isEmpty()) {
             QQuickItem *menu = findVisible(view.window(), "barChatMenu");
             QVERIFY(menu);
-            QVERIFY2(menu->width() >= qMin(77.0, menu->implicitWidth() - 0.5), qPrintable(QString::number(menu->width())));
+            // About 80 px with its chevron, most of it for the title.
+            QVERIFY2(menu->width() >= qMin(85.0, menu->implicitWidth() - 0.5), qPrintable(QString::number(menu->width())));
             // The members keep their order: nothing overlaps the chat title.
             QQuickItem *projectButton = findVisible(view.window(), "barProject");
             QVERIFY(projectButton);
