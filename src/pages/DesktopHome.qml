@@ -50,7 +50,7 @@ Item {
             readonly property real fullHeight: implicitHeight + home.layout.topInset + 36
             onFullHeightChanged: scroll.contentHeight = fullHeight
 
-            Text {
+            PlainText {
                 objectName: "greeting"
                 Layout.fillWidth: true
                 Layout.leftMargin: 2
@@ -64,10 +64,10 @@ Item {
                 minimumPixelSize: Math.round(home.layout.headingSize * 0.6)
                 elide: Text.ElideRight
             }
-            Text {
+            PlainText {
                 Layout.topMargin: 12
                 Layout.leftMargin: 2
-                text: Session.l("今天想一起做点什么？", "What shall we work on today?")
+                text: Texts.l(Session.lang, "今天想一起做点什么？", "What shall we work on today?")
                 color: Color.fade(home.primary, 0.66)
                 font.pixelSize: 17
                 font.weight: Font.Medium
@@ -101,7 +101,7 @@ Item {
                     draft: Session.composer
                     onHeightChanged: home.composeHeight = height
                     Component.onCompleted: home.composeHeight = height
-                    onYChanged: Qt.callLater(measure)
+                    onYChanged: Qt.callLater(measure) // qmllint disable type
                     function measure() {
                         const top = composer.mapToItem(scroll, 0, 0).y
                         const below = model.skillsBelow(top, top + composer.height, home.height)
@@ -128,15 +128,15 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     spacing: 0
                     SectionHeading {
-                        title: model.recent ? Session.l("最近会话", "Recent chats") : Session.l("继续工作", "Continue working")
-                        action: Session.l("查看全部", "View all")
+                        title: model.recent ? Texts.l(Session.lang, "最近会话", "Recent chats") : Texts.l(Session.lang, "继续工作", "Continue working")
+                        action: Texts.l(Session.lang, "查看全部", "View all")
                         screen: "projects"
                     }
-                    Text {
+                    PlainText {
                         visible: model.empty
                         Layout.topMargin: 14
                         Layout.bottomMargin: 14
-                        text: Session.l("暂无会话", "No chats yet")
+                        text: Texts.l(Session.lang, "暂无会话", "No chats yet")
                         color: home.secondary
                         font.pixelSize: 13
                     }
@@ -192,7 +192,7 @@ Item {
         property string screen
         Layout.fillWidth: true
         Layout.bottomMargin: 19
-        Text {
+        PlainText {
             text: parent.title
             color: home.primary
             font.pixelSize: 17
@@ -200,6 +200,7 @@ Item {
         }
         Item { Layout.fillWidth: true }
         DesktopButton {
+            id: sectionAction
             text: parent.action
             color: home.secondary
             font.pixelSize: 12
@@ -209,11 +210,11 @@ Item {
             Accessible.onPressAction: clicked()
             contentItem: Row {
                 spacing: 5
-                Text {
+                PlainText {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: parent.parent.text
+                    text: sectionAction.text
                     color: home.secondary
-                    font: parent.parent.font
+                    font: sectionAction.font
                 }
                 Icon {
                     anchors.verticalCenter: parent.verticalCenter
@@ -297,6 +298,7 @@ Item {
             color: Color.fade(home.primary, 0.1)
         }
         DesktopButton {
+            id: workRow
             objectName: "workRow-" + row.item.str("key")
             y: row.item.yes("first") ? 0 : 1
             width: parent.width
@@ -304,9 +306,10 @@ Item {
             rightPadding: 5
             onClicked: model.open(row.item.str("projectID"), row.item.str("chatID"))
             Accessible.name: row.item.str("title")
-            C.ToolTip.visible: hovered && row.item.str("title") !== ""
-            C.ToolTip.delay: 600
-            C.ToolTip.text: row.item.str("title")
+            Tip {
+                shown: workRow.hovered && row.item.str("title") !== ""
+                text: row.item.str("title")
+            }
             background: HoverLine {}
             contentItem: RowLayout {
                 spacing: 14
@@ -329,7 +332,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
                     spacing: 6
-                    Text {
+                    PlainText {
                         Layout.fillWidth: true
                         text: row.item.str("title")
                         textFormat: Text.PlainText
@@ -338,7 +341,7 @@ Item {
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                     }
-                    Text {
+                    PlainText {
                         Layout.fillWidth: true
                         text: row.item.str("subtitle")
                         textFormat: Text.PlainText
@@ -351,8 +354,8 @@ Item {
                     visible: !row.recentRow && row.item.yes("hasChat")
                     agent: row.item.str("agent")
                 }
-                Text {
-                    text: !row.item.yes("online") ? Session.l("离线", "Offline") : row.item.str("age")
+                PlainText {
+                    text: !row.item.yes("online") ? Texts.l(Session.lang, "离线", "Offline") : row.item.str("age")
                     color: home.secondary
                     font.pixelSize: 12
                 }

@@ -17,7 +17,7 @@ ColumnLayout {
 
     PreferencesModel { id: prefs }
 
-    component Heading: Text {
+    component Heading: PlainText {
         color: page.primary
         font.pixelSize: 15
         font.weight: Font.DemiBold
@@ -53,7 +53,7 @@ ColumnLayout {
                 width: segments.width / segments.options.length
                 height: 26
                 Accessible.name: modelData.text
-                contentItem: Text {
+                contentItem: PlainText {
                     text: segment.modelData.text
                     color: page.primary
                     font.pixelSize: 12
@@ -72,17 +72,17 @@ ColumnLayout {
         }
     }
 
-    Heading { text: Session.l("外观", "Appearance") }
+    Heading { text: Texts.l(Session.lang, "外观", "Appearance") }
     Card {
         rowSpacing: 22
         RowLayout {
             Layout.fillWidth: true
-            Text { text: Session.l("语言", "Language"); color: page.primary; font.pixelSize: 13; font.weight: Font.Medium }
+            PlainText { text: Texts.l(Session.lang, "语言", "Language"); color: page.primary; font.pixelSize: 13; font.weight: Font.Medium }
             Item { Layout.fillWidth: true }
             Segments {
                 objectName: "languagePicker"
                 width: 156
-                name: Session.l("语言", "Language")
+                name: Texts.l(Session.lang, "语言", "Language")
                 options: [{ text: "简体中文", value: "zh" }, { text: "English", value: "en" }]
                 value: Session.lang
                 onChosen: value => prefs.setLanguage(value)
@@ -92,15 +92,15 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             spacing: 14
-            ThemeTile { theme: "dark"; caption: Session.l("深色", "Dark") }
-            ThemeTile { theme: "light"; caption: Session.l("浅色", "Light") }
-            ThemeTile { theme: "auto"; caption: Session.l("跟随系统", "System") }
+            ThemeTile { theme: "dark"; caption: Texts.l(Session.lang, "深色", "Dark") }
+            ThemeTile { theme: "light"; caption: Texts.l(Session.lang, "浅色", "Light") }
+            ThemeTile { theme: "auto"; caption: Texts.l(Session.lang, "跟随系统", "System") }
         }
         Divider {}
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            Text { text: Session.l("主题色", "Accent"); color: page.primary; font.pixelSize: 13; font.weight: Font.Medium }
+            PlainText { text: Texts.l(Session.lang, "主题色", "Accent"); color: page.primary; font.pixelSize: 13; font.weight: Font.Medium }
             Item { Layout.fillWidth: true }
             Repeater {
                 // The six palette entries: our own constant list, not service data.
@@ -113,7 +113,7 @@ ColumnLayout {
                     implicitWidth: 25
                     implicitHeight: 25
                     onClicked: prefs.setColor(index)
-                    Accessible.name: Session.l("主题色 ", "Accent ") + (index + 1)
+                    Accessible.name: Texts.l(Session.lang, "主题色 ", "Accent ") + (index + 1)
                     Accessible.selected: chosen
                     Accessible.onPressAction: clicked()
                     contentItem: Item {
@@ -146,27 +146,27 @@ ColumnLayout {
         Divider {}
         RowLayout {
             Layout.fillWidth: true
-            Text { text: Session.l("减少动效", "Reduce motion"); color: page.primary; font.pixelSize: 13 }
+            PlainText { text: Texts.l(Session.lang, "减少动效", "Reduce motion"); color: page.primary; font.pixelSize: 13 }
             Item { Layout.fillWidth: true }
             Toggle {
                 objectName: "quietSwitch"
                 accent: Session.accent
                 checked: prefs.quiet
                 onToggled: prefs.setQuiet(checked)
-                Accessible.name: Session.l("减少动效", "Reduce motion")
+                Accessible.name: Texts.l(Session.lang, "减少动效", "Reduce motion")
             }
         }
     }
 
-    Heading { text: Session.l("输入与通知", "Input & notifications"); Layout.topMargin: 10 }
+    Heading { text: Texts.l(Session.lang, "输入与通知", "Input & notifications"); Layout.topMargin: 10 }
     Card {
         rowSpacing: 16
         RowLayout {
             Layout.fillWidth: true
             ColumnLayout {
                 spacing: 5
-                Text { text: Session.l("发送键", "Send with"); color: page.primary; font.pixelSize: 13 }
-                Text { objectName: "sendHint"; text: prefs.sendHint; color: page.secondary; font.pixelSize: 12 }
+                PlainText { text: Texts.l(Session.lang, "发送键", "Send with"); color: page.primary; font.pixelSize: 13 }
+                PlainText { objectName: "sendHint"; text: prefs.sendHint; color: page.secondary; font.pixelSize: 12 }
             }
             Item { Layout.fillWidth: true }
             Segments {
@@ -180,8 +180,8 @@ ColumnLayout {
         Divider {}
         RowLayout {
             Layout.fillWidth: true
-            Text {
-                text: Session.l("回复完成时在应用内提醒", "Notify in app when a reply is ready")
+            PlainText {
+                text: Texts.l(Session.lang, "回复完成时在应用内提醒", "Notify in app when a reply is ready")
                 color: page.primary
                 font.pixelSize: 13
             }
@@ -191,21 +191,21 @@ ColumnLayout {
                 accent: Session.accent
                 checked: prefs.alerts
                 onToggled: prefs.setAlerts(checked)
-                Accessible.name: Session.l("回复完成时在应用内提醒", "Notify in app when a reply is ready")
+                Accessible.name: Texts.l(Session.lang, "回复完成时在应用内提醒", "Notify in app when a reply is ready")
             }
         }
     }
 
-    Heading { text: Session.l("账户与版本", "Account & version"); Layout.topMargin: 10 }
+    Heading { text: Texts.l(Session.lang, "账户与版本", "Account & version"); Layout.topMargin: 10 }
     Card {
         rowSpacing: 15
         RowLayout {
             Layout.fillWidth: true
-            Text { text: "Lumvark 0.3.0"; color: page.primary; font.pixelSize: 13 }
+            PlainText { text: "Lumvark 0.3.0"; color: page.primary; font.pixelSize: 13 }
             Item { Layout.fillWidth: true }
             DesktopButton {
                 objectName: "updates"
-                text: Session.l("查看更新", "Check for updates")
+                text: Texts.l(Session.lang, "查看更新", "Check for updates")
                 color: Session.accent
                 font.pixelSize: 13
                 onClicked: prefs.openUpdates()
@@ -216,7 +216,7 @@ ColumnLayout {
         Divider {}
         RowLayout {
             Layout.fillWidth: true
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: Session.spaceName
                 textFormat: Text.PlainText
@@ -226,7 +226,7 @@ ColumnLayout {
             }
             DesktopButton {
                 objectName: "signOut"
-                text: Session.l("退出登录", "Sign out")
+                text: Texts.l(Session.lang, "退出登录", "Sign out")
                 color: Session.accent
                 font.pixelSize: 13
                 onClicked: prefs.signOut()
@@ -264,7 +264,6 @@ ColumnLayout {
                     border.color: tile.chosen ? Session.accent : "transparent"
                 }
                 Rectangle {
-                    id: preview
                     anchors.fill: parent
                     anchors.margins: 4
                     radius: 10
@@ -273,12 +272,12 @@ ColumnLayout {
                     // The system tile: light below the diagonal.
                     Rectangle {
                         visible: tile.theme === "auto"
-                        width: Math.hypot(preview.width, preview.height)
+                        width: Math.hypot(parent.width, parent.height)
                         height: width
-                        x: preview.width / 2 - width / 2
-                        y: preview.height / 2
+                        x: parent.width / 2 - width / 2
+                        y: parent.height / 2
                         transformOrigin: Item.Top
-                        rotation: -Math.atan2(preview.height, preview.width) * 180 / Math.PI
+                        rotation: -Math.atan2(parent.height, parent.width) * 180 / Math.PI
                         color: Color.rgb(0xF2F2F6)
                     }
                     Art {
@@ -308,7 +307,7 @@ ColumnLayout {
                     }
                 }
             }
-            Text {
+            PlainText {
                 Layout.alignment: Qt.AlignHCenter
                 text: tile.caption
                 color: page.primary

@@ -36,7 +36,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
                 spacing: 9
-                Text {
+                PlainText {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 40
                     text: directory.title
@@ -49,7 +49,7 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                 }
-                Text {
+                PlainText {
                     objectName: "directorySummary"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 22
@@ -70,13 +70,13 @@ Item {
             Layout.fillWidth: true
         }
 
-        Text {
+        PlainText {
             objectName: "noChats"
             visible: directory.empty === "none"
             Layout.fillWidth: true
             Layout.topMargin: 33
             horizontalAlignment: Text.AlignHCenter
-            text: Session.l("暂无会话", "No chats yet")
+            text: Texts.l(Session.lang, "暂无会话", "No chats yet")
             color: page.secondary
             font.pixelSize: 13
         }
@@ -138,10 +138,10 @@ Item {
         id: sectionRow
         Item {
             height: heading.implicitHeight + 6 + 11 + 1 + 5
-            Text {
+            PlainText {
                 id: heading
                 y: 6
-                text: parent.parent.row.str("title")
+                text: parent.parent.row.str("title") // qmllint disable type
                 color: page.secondary
                 font.pixelSize: 12
             }
@@ -157,10 +157,10 @@ Item {
     Component {
         id: recentChatRow
         ChatLine {
-            chat: parent.row.obj("chat")
+            chat: parent.row.obj("chat") // qmllint disable type
             order: "recentOrder"
             // A section's last chat keeps the gap below its block.
-            height: 61 + (parent.row.yes("last") ? 9 : 0)
+            height: 61 + (parent.row.yes("last") ? 9 : 0) // qmllint disable type
         }
     }
 
@@ -168,14 +168,14 @@ Item {
         id: cardChatRow
         Item {
             id: slot
-            readonly property bool last: parent.row.yes("last")
+            readonly property bool last: parent.row.yes("last") // qmllint disable type
             height: 61 + (last ? 12 + 12 : 0)
             CardSlice { roundBottom: slot.last; anchors.bottomMargin: slot.last ? 12 : 0 }
             ChatLine {
                 x: 44
                 width: parent.width - 44 - 20
                 height: 61
-                chat: slot.parent.row.obj("chat")
+                chat: slot.parent.row.obj("chat") // qmllint disable type
                 order: "threadOrder"
             }
         }
@@ -227,7 +227,7 @@ Item {
         id: projectRow
         Item {
             id: card
-            readonly property var row: parent.row
+            readonly property var row: parent.row // qmllint disable type
             readonly property bool expanded: row.yes("expanded")
             readonly property string projectId: row.str("id")
             height: (expanded ? 65 + 6 : 68) + (row.yes("last") ? 12 : 0)
@@ -260,15 +260,17 @@ Item {
                     spacing: 12
                     Grip { interactive: false }
                     DesktopButton {
+                        id: projectHeader
                         objectName: "projectHeader-" + card.projectId
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
                         Layout.preferredHeight: 48
                         onClicked: directory.activate(card.projectId)
                         Accessible.name: card.row.str("title")
-                        C.ToolTip.visible: hovered
-                        C.ToolTip.delay: 600
-                        C.ToolTip.text: card.row.str("title")
+                        Tip {
+                            shown: projectHeader.hovered
+                            text: card.row.str("title")
+                        }
                         contentItem: RowLayout {
                             spacing: 12
                             Icon {
@@ -282,7 +284,7 @@ Item {
                                 p: card.row.obj("project")
                                 side: 29
                             }
-                            Text {
+                            PlainText {
                                 Layout.minimumWidth: 0
                                 Layout.fillWidth: false
                                 Layout.maximumWidth: implicitWidth
@@ -294,12 +296,11 @@ Item {
                                 elide: Text.ElideRight
                             }
                             Rectangle {
-                                Layout.preferredWidth: Math.max(22, count.implicitWidth + 12)
+                                Layout.preferredWidth: Math.max(22, children[0].implicitWidth + 12)
                                 Layout.preferredHeight: 19
                                 radius: 6
                                 color: Color.fade(page.primary, 0.05)
-                                Text {
-                                    id: count
+                                PlainText {
                                     anchors.centerIn: parent
                                     text: String(card.row.num("count"))
                                     color: page.secondary
@@ -321,7 +322,7 @@ Item {
                             radius: 3
                             color: card.row.yes("online") ? Color.rgb(0x59C6A9) : "grey"
                         }
-                        Text {
+                        PlainText {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, 170 - 20 - 13)
                             text: card.row.str("device")
@@ -338,7 +339,7 @@ Item {
                         rightPadding: 11
                         spacing: 5
                         symbol: card.row.yes("temporary") ? "folder.badge.plus" : "plus"
-                        text: card.row.yes("temporary") ? Session.l("创建项目", "Create project") : Session.l("新会话", "New chat")
+                        text: card.row.yes("temporary") ? Texts.l(Session.lang, "创建项目", "Create project") : Texts.l(Session.lang, "新会话", "New chat")
                         font.pixelSize: 12
                         font.weight: Font.Medium
                         onClicked: directory.plus(card.projectId)

@@ -462,15 +462,17 @@ Item {
                 anchors.rightMargin: 4
                 spacing: 5
                 DesktopButton {
+                    id: projectMain
                     objectName: "projectMain"
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
                     Layout.preferredHeight: 33
                     onClicked: sidebar.model.activate(block.itemId)
                     Accessible.name: block.item.str("title")
-                    C.ToolTip.visible: hovered
-                    C.ToolTip.delay: 600
-                    C.ToolTip.text: block.item.str("tooltip")
+                    Tip {
+                        shown: projectMain.hovered
+                        text: block.item.str("tooltip")
+                    }
                     contentItem: RowLayout {
                         spacing: 7
                         Item {
@@ -495,7 +497,7 @@ Item {
                         }
                         // Its own width at most, shortened with an ellipsis
                         // when the row has less room.
-                        Text {
+                        PlainText {
                             Layout.fillWidth: true
                             Layout.minimumWidth: 0
                             Layout.preferredWidth: Math.ceil(implicitWidth)
@@ -509,7 +511,7 @@ Item {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
-                        Text {
+                        PlainText {
                             objectName: "count"
                             visible: text !== ""
                             text: block.item.str("count")
@@ -523,14 +525,16 @@ Item {
                     }
                 }
                 DesktopButton {
+                    id: projectPlus
                     objectName: "projectPlus"
                     Layout.preferredWidth: 29
                     Layout.preferredHeight: 29
                     onClicked: sidebar.model.plus(block.itemId)
                     Accessible.name: block.item.str("plusTip")
-                    C.ToolTip.visible: hovered
-                    C.ToolTip.delay: 600
-                    C.ToolTip.text: block.item.str("plusTip")
+                    Tip {
+                        shown: projectPlus.hovered
+                        text: block.item.str("plusTip")
+                    }
                     background: HoverLine {}
                     contentItem: Item {
                         Icon {

@@ -24,7 +24,10 @@ C.Menu {
     }
     palette: host ? host.palette : undefined
     padding: 5
-    implicitWidth: Math.min(maximumWidth, Math.max(minimumWidth, widest + leftPadding + rightPadding))
+    // A menu whose content is its own list (MenuList) has no rows of its own: it gives the
+    // list's width here.
+    property real listWidth: 0
+    implicitWidth: Math.min(maximumWidth, Math.max(minimumWidth, widest, listWidth) + leftPadding + rightPadding)
     background: Rectangle {
         radius: 9
         color: menu.palette.base

@@ -100,13 +100,15 @@ Item {
                 id: chatMenu
                 host: bar
                 objectName: "barChats"
+                listWidth: chatMenuList.implicitWidth
                 // The project's chats, then "New chat"; a project may hold thousands.
                 onAboutToShow: chatMenuList.reset()
-                contentItem: MenuList {
+                // Made here and handed over, so the menu's content item holds no id of its own.
+                readonly property MenuList list: MenuList {
                     id: chatMenuList
                     objectName: "barChatList"
                     model: chatRows
-                    lastText: info.temporary ? "" : Session.l("新会话", "New chat")
+                    lastText: info.temporary ? "" : Texts.l(Session.lang, "新会话", "New chat")
                     onChosen: (id) => {
                         chatMenu.close()
                         info.openChat(id)
@@ -116,6 +118,7 @@ Item {
                         info.newChat()
                     }
                 }
+                contentItem: chatMenuList
             }
         }
 
