@@ -158,15 +158,15 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     spacing: 0
                     SectionHeading {
-                        title: Session.l("剩余额度", "Quota remaining")
-                        action: Session.l("用量详情", "Details")
+                        title: Texts.l(Session.lang, "剩余额度", "Quota remaining")
+                        action: Texts.l(Session.lang, "用量详情", "Details")
                         screen: "usage"
                     }
-                    Text {
+                    PlainText {
                         visible: model.quota.count === 0
                         Layout.topMargin: 14
                         Layout.bottomMargin: 14
-                        text: Session.l("尚未启用 Agent", "No enabled agents")
+                        text: Texts.l(Session.lang, "尚未启用 Agent", "No enabled agents")
                         color: home.secondary
                         font.pixelSize: 13
                     }
@@ -253,7 +253,7 @@ Item {
                     spacing: 10
                     RowLayout {
                         Layout.fillWidth: true
-                        Text {
+                        PlainText {
                             text: quotaRow.item.str("name")
                             textFormat: Text.PlainText
                             color: home.primary
@@ -261,16 +261,16 @@ Item {
                             font.weight: Font.Medium
                         }
                         Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
-                        Text {
+                        PlainText {
                             visible: quotaRow.item.yes("hasQuota")
                             text: quotaRow.item.str("leftText")
                             color: home.secondary
                             font.pixelSize: 13
                         }
                     }
-                    Text {
+                    PlainText {
                         visible: !quotaRow.item.yes("hasQuota")
-                        text: Session.l("未报告额度", "Quota unavailable")
+                        text: Texts.l(Session.lang, "未报告额度", "Quota unavailable")
                         color: home.secondary
                         font.pixelSize: 12
                     }

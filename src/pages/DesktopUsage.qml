@@ -34,13 +34,13 @@ ColumnLayout {
         property alias value: figure.text
         property alias valueName: figure.objectName
         Layout.fillWidth: true
-        Text {
+        PlainText {
             id: name
             color: Kit.secondary(page.palette.windowText)
             font.pixelSize: 13
         }
         Item { Layout.fillWidth: true }
-        Text {
+        PlainText {
             id: figure
             color: page.palette.windowText
             font.pixelSize: 15
@@ -57,7 +57,7 @@ ColumnLayout {
         objectName: "viewDevices"
         visible: usage.noDevices
         primary: true
-        text: Session.l("查看设备", "View devices")
+        text: Texts.l(Session.lang, "查看设备", "View devices")
         onClicked: Session.show("devices")
     }
 
@@ -72,7 +72,7 @@ ColumnLayout {
             required property string itemId
             width: ListView.view.width
             spacing: 12
-            Text {
+            PlainText {
                 objectName: "usageDeviceTitle"
                 visible: device.item.yes("showTitle")
                 text: device.item.str("title")
@@ -81,9 +81,9 @@ ColumnLayout {
                 font.pixelSize: 13
                 font.weight: Font.Bold
             }
-            Text {
+            PlainText {
                 visible: device.item.yes("empty")
-                text: Session.l("尚未启用 Agent", "No enabled agents")
+                text: Texts.l(Session.lang, "尚未启用 Agent", "No enabled agents")
                 color: Kit.secondary(page.palette.windowText)
                 font.pixelSize: 13
             }
@@ -132,24 +132,26 @@ ColumnLayout {
             Layout.alignment: Qt.AlignTop
             Layout.minimumHeight: 180
             HoverHandler { id: trendHover }
-            C.ToolTip.visible: trendHover.hovered
-            C.ToolTip.delay: 500
-            C.ToolTip.text: Session.l("按连续 24 小时统计，最右为最近 24 小时", "Rolling 24-hour periods ending now")
+            Tip {
+                shown: trendHover.hovered
+                delay: 500
+                text: Texts.l(Session.lang, "按连续 24 小时统计，最右为最近 24 小时", "Rolling 24-hour periods ending now")
+            }
 
             ColumnLayout {
                 width: parent.width
                 spacing: 15
                 RowLayout {
                     Layout.fillWidth: true
-                    Text {
-                        text: Session.l("对话趋势", "Runs")
+                    PlainText {
+                        text: Texts.l(Session.lang, "对话趋势", "Runs")
                         color: page.palette.windowText
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
                     }
                     Item { Layout.fillWidth: true }
-                    Text {
-                        text: Session.l("近 7 天", "Last 7 days")
+                    PlainText {
+                        text: Texts.l(Session.lang, "近 7 天", "Last 7 days")
                         color: Kit.secondary(page.palette.windowText)
                         font.pixelSize: 13
                     }
@@ -175,7 +177,7 @@ ColumnLayout {
                             anchors.bottom: parent.bottom
                             anchors.horizontalCenter: parent.horizontalCenter
                             spacing: 9
-                            Text {
+                            PlainText {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: column.item.str("count")
                                 color: Kit.secondary(page.palette.windowText)
@@ -190,7 +192,7 @@ ColumnLayout {
                                 color: Kit.at(1)
                                 opacity: column.item.yes("newest") ? 1 : 0.52
                             }
-                            Text {
+                            PlainText {
                                 Layout.alignment: Qt.AlignHCenter
                                 text: column.item.str("label")
                                 color: Kit.secondary(page.palette.windowText)
@@ -212,9 +214,9 @@ ColumnLayout {
                         size: 27
                         color: Kit.secondary(page.palette.windowText)
                     }
-                    Text {
+                    PlainText {
                         Layout.alignment: Qt.AlignHCenter
-                        text: Session.l("近 7 天暂无已完成的对话", "No completed runs in the past week")
+                        text: Texts.l(Session.lang, "近 7 天暂无已完成的对话", "No completed runs in the past week")
                         color: Kit.secondary(page.palette.windowText)
                         font.pixelSize: 12
                     }
@@ -233,17 +235,17 @@ ColumnLayout {
             ColumnLayout {
                 width: parent.width
                 spacing: 18
-                Text {
-                    text: Session.l("使用概览", "Activity")
+                PlainText {
+                    text: Texts.l(Session.lang, "使用概览", "Activity")
                     color: page.palette.windowText
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                 }
-                Metric { label: Session.l("近 24 小时", "Last 24h"); value: usage.today; valueName: "todayValue" }
+                Metric { label: Texts.l(Session.lang, "近 24 小时", "Last 24h"); value: usage.today; valueName: "todayValue" }
                 Divider {}
-                Metric { label: Session.l("对话轮数", "Runs"); value: usage.runs; valueName: "runsValue" }
+                Metric { label: Texts.l(Session.lang, "对话轮数", "Runs"); value: usage.runs; valueName: "runsValue" }
                 Divider {}
-                Metric { label: Session.l("已报告 Token", "Reported tokens"); value: usage.tokens; valueName: "tokensValue" }
+                Metric { label: Texts.l(Session.lang, "已报告 Token", "Reported tokens"); value: usage.tokens; valueName: "tokensValue" }
             }
         }
     }
@@ -253,9 +255,9 @@ ColumnLayout {
         visible: usage.hasStats
         Layout.fillWidth: true
         spacing: 12
-        Text {
+        PlainText {
             Layout.topMargin: 10
-            text: Session.l("模型明细", "By model")
+            text: Texts.l(Session.lang, "模型明细", "By model")
             color: page.palette.windowText
             font.pixelSize: 13
             font.weight: Font.Bold
@@ -280,7 +282,7 @@ ColumnLayout {
                         Layout.bottomMargin: 13
                         spacing: 12
                         AgentLabel { agent: row.item.str("agent") }
-                        Text {
+                        PlainText {
                             text: row.item.str("model")
                             textFormat: Text.PlainText
                             color: page.palette.windowText
@@ -288,7 +290,7 @@ ColumnLayout {
                             elide: Text.ElideRight
                             Layout.maximumWidth: 260
                         }
-                        Text {
+                        PlainText {
                             text: row.item.str("project")
                             textFormat: Text.PlainText
                             color: Kit.secondary(page.palette.windowText)
@@ -297,12 +299,12 @@ ColumnLayout {
                             Layout.maximumWidth: 260
                         }
                         Item { Layout.fillWidth: true }
-                        Text {
+                        PlainText {
                             text: row.item.str("runs")
                             color: page.palette.windowText
                             font.pixelSize: 13
                         }
-                        Text {
+                        PlainText {
                             Layout.minimumWidth: 110
                             horizontalAlignment: Text.AlignRight
                             text: row.item.str("tokens")

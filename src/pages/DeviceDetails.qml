@@ -40,14 +40,14 @@ ColumnLayout {
                         color: Color.secondary(group.palette.windowText)
                     }
                     AgentLabel { agent: group.itemId }
-                    Text {
+                    PlainText {
                         text: group.item.str("name")
                         textFormat: Text.PlainText
                         color: group.palette.windowText
                         font.pixelSize: 13
                     }
                     Item { Layout.fillWidth: true }
-                    Text {
+                    PlainText {
                         objectName: "modelCount"
                         text: group.item.str("count")
                         color: Color.secondary(group.palette.windowText)
@@ -106,7 +106,7 @@ ColumnLayout {
             Accessible.name: item.str("title")
             contentItem: RowLayout {
                 Cover { p: project.item.obj("p") }
-                Text {
+                PlainText {
                     text: project.item.str("title")
                     textFormat: Text.PlainText
                     color: project.palette.windowText
@@ -115,7 +115,7 @@ ColumnLayout {
                     Layout.maximumWidth: project.width - 160
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                PlainText {
                     text: project.item.str("files")
                     color: Color.secondary(project.palette.windowText)
                     font.pixelSize: 11
@@ -137,20 +137,20 @@ ColumnLayout {
         spacing: 16
         DesktopButton {
             objectName: "manageDevice"
-            text: Session.l("管理 Agent 与目录", "Agents & folders")
+            text: Texts.l(Session.lang, "管理 Agent 与目录", "Agents & folders")
             color: details.palette.highlight
             onClicked: details.inspector.manage(details.deviceId)
         }
         DesktopButton {
             objectName: "refreshDevice"
-            text: Session.l("刷新", "Refresh")
+            text: Texts.l(Session.lang, "刷新", "Refresh")
             color: details.palette.highlight
             onClicked: details.inspector.refreshDevice(details.deviceId)
         }
         Item { Layout.fillWidth: true }
         DesktopButton {
             objectName: "unbindDevice"
-            text: Session.l("解绑", "Remove")
+            text: Texts.l(Session.lang, "解绑", "Remove")
             color: Color.rgb(0xE5484D)
             onClicked: details.inspector.ask("unbind", details.deviceId)
         }

@@ -32,7 +32,7 @@ RowLayout {
             id: titleRow
             Layout.fillWidth: true
             spacing: 7
-            Text {
+            PlainText {
                 objectName: "deviceTitle"
                 // As wide as the name, eliding only when the row is too narrow.
                 Layout.maximumWidth: Math.max(0, titleRow.width - onlineText.implicitWidth - 7 * 2 - 7)
@@ -51,15 +51,15 @@ RowLayout {
                 radius: 3.5
                 color: summary.online ? Color.at(4) : Color.secondary(summary.palette.windowText)
             }
-            Text {
+            PlainText {
                 id: onlineText
-                text: summary.online ? Session.l("在线", "Online") : Session.l("离线", "Offline")
+                text: summary.online ? Texts.l(Session.lang, "在线", "Online") : Texts.l(Session.lang, "离线", "Offline")
                 color: Color.secondary(summary.palette.windowText)
                 font.pixelSize: 11
             }
             Item { Layout.fillWidth: true }
         }
-        Text {
+        PlainText {
             objectName: "deviceCounts"
             text: summary.d ? summary.d.str("summary") : ""
             color: Color.secondary(summary.palette.windowText)
@@ -84,7 +84,7 @@ RowLayout {
                     anchors.verticalCenter: parent.verticalCenter
                     agent: agentEntry.modelData.id
                 }
-                Text {
+                PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: agentEntry.modelData.str("name")
                     textFormat: Text.PlainText
@@ -99,11 +99,11 @@ RowLayout {
         objectName: "detailsButton"
         Layout.rightMargin: 10
         primary: false
-        text: summary.open ? Session.l("收起", "Close") : Session.l("详情", "Details")
+        text: summary.open ? Texts.l(Session.lang, "收起", "Close") : Texts.l(Session.lang, "详情", "Details")
         onClicked: summary.action()
         contentItem: Row {
             spacing: 8
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: details.text
                 font: details.font

@@ -88,8 +88,8 @@ Item {
             host: page
             destructive: true
             title: inspector.confirmTitle
-            confirmText: Session.l("确认", "Confirm")
-            cancelText: Session.l("取消", "Cancel")
+            confirmText: Texts.l(Session.lang, "确认", "Confirm")
+            cancelText: Texts.l(Session.lang, "取消", "Cancel")
             onConfirmed: inspector.confirm()
             // Any way of closing drops what was pending (after Confirm there is nothing).
             onClosed: Qt.callLater(inspector.cancel)

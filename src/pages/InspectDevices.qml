@@ -12,10 +12,10 @@ ColumnLayout {
     required property Inspector inspector
     spacing: 18
 
-    Text {
+    PlainText {
         objectName: "noDevices"
         visible: section.inspector.devices.count === 0
-        text: Session.l("在 Mac 上打开Lumvark并选择项目目录", "Open Lumvark on Mac and select a project folder")
+        text: Texts.l(Session.lang, "在 Mac 上打开Lumvark并选择项目目录", "Open Lumvark on Mac and select a project folder")
         color: Color.secondary(section.palette.windowText)
         font.pixelSize: 13
     }

@@ -14,12 +14,12 @@ ColumnLayout {
     required property Inspector inspector
     spacing: 18
 
-    component Secondary: Text {
+    component Secondary: PlainText {
         textFormat: Text.PlainText
         color: Color.secondary(section.palette.windowText)
         font.pixelSize: 13
     }
-    component Headline: Text {
+    component Headline: PlainText {
         textFormat: Text.PlainText
         color: section.palette.windowText
         font.pixelSize: 13
@@ -64,7 +64,7 @@ ColumnLayout {
                     GradientStop { position: 0; color: Qt.lighter(avatar.accent, 1.25) }
                     GradientStop { position: 1; color: avatar.accent }
                 }
-                Text {
+                PlainText {
                     anchors.centerIn: parent
                     text: section.inspector.initial
                     textFormat: Text.PlainText
@@ -73,7 +73,7 @@ ColumnLayout {
                     font.weight: Font.Bold
                 }
             }
-            Text {
+            PlainText {
                 objectName: "teamEmail"
                 Layout.maximumWidth: implicitWidth
                 Layout.fillWidth: true
@@ -94,7 +94,7 @@ ColumnLayout {
     Strong {
         objectName: "requestAccess"
         visible: section.inspector.teamMode === "request"
-        text: Session.l("申请更多访问权限", "Request access")
+        text: Texts.l(Session.lang, "申请更多访问权限", "Request access")
         onClicked: section.inspector.requestAccess()
     }
 
@@ -120,9 +120,9 @@ ColumnLayout {
                         size: 13
                         color: alert.palette.windowText
                     }
-                    Text {
+                    PlainText {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Session.l("已拦截超出授权范围的操作", "Blocked an out-of-scope action")
+                        text: Texts.l(Session.lang, "已拦截超出授权范围的操作", "Blocked an out-of-scope action")
                         color: alert.palette.windowText
                         font.pixelSize: 13
                     }
@@ -132,7 +132,7 @@ ColumnLayout {
                     Item { Layout.fillWidth: true }
                     Push {
                         objectName: "dismiss"
-                        text: Session.l("知道了", "Dismiss")
+                        text: Texts.l(Session.lang, "知道了", "Dismiss")
                         onClicked: section.inspector.dismiss(alert.itemId)
                     }
                 }
@@ -154,7 +154,7 @@ ColumnLayout {
                 width: parent.width
                 spacing: 10
                 Headline { text: request.item.str("email") }
-                Text {
+                PlainText {
                     objectName: "requestNote"
                     Layout.fillWidth: true
                     visible: text !== ""
@@ -168,12 +168,12 @@ ColumnLayout {
                     spacing: 16
                     Push {
                         objectName: "approve"
-                        text: Session.l("批准访问", "Approve")
+                        text: Texts.l(Session.lang, "批准访问", "Approve")
                         onClicked: section.inspector.approve(request.item.str("u"))
                     }
                     Push {
                         objectName: "deny"
-                        text: Session.l("拒绝", "Deny")
+                        text: Texts.l(Session.lang, "拒绝", "Deny")
                         onClicked: section.inspector.deny(request.item.str("u"))
                     }
                 }
@@ -200,7 +200,7 @@ ColumnLayout {
                 }
                 Push {
                     objectName: "withdraw"
-                    text: Session.l("撤回邀请", "Withdraw")
+                    text: Texts.l(Session.lang, "撤回邀请", "Withdraw")
                     onClicked: section.inspector.withdraw(invite.itemId)
                 }
             }
@@ -224,13 +224,13 @@ ColumnLayout {
                 RowLayout {
                     Plain {
                         objectName: "grant"
-                        text: Session.l("替换权限", "Replace access")
+                        text: Texts.l(Session.lang, "替换权限", "Replace access")
                         onClicked: section.inspector.grant(member.item.str("u"))
                     }
                     Item { Layout.fillWidth: true }
                     Plain {
                         objectName: "revoke"
-                        text: Session.l("撤销全部", "Revoke all")
+                        text: Texts.l(Session.lang, "撤销全部", "Revoke all")
                         color: Color.rgb(0xE5484D)
                         onClicked: section.inspector.ask("revoke", member.item.str("u"))
                     }

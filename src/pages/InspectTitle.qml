@@ -18,7 +18,7 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 11
-        Text {
+        PlainText {
             objectName: "inspectTitle"
             text: row.label
             color: row.palette.windowText
@@ -27,7 +27,7 @@ RowLayout {
             font.letterSpacing: -0.7
             Accessible.role: Accessible.Heading
         }
-        Text {
+        PlainText {
             objectName: "inspectDetail"
             Layout.fillWidth: true
             text: row.detail

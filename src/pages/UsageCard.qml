@@ -29,13 +29,13 @@ C.Pane {
         property alias label: name.text
         property alias value: figure.text
         Layout.fillWidth: true
-        Text {
+        PlainText {
             id: name
             color: Kit.secondary(card.palette.windowText)
             font.pixelSize: 13
         }
         Item { Layout.fillWidth: true }
-        Text {
+        PlainText {
             id: figure
             objectName: "metricValue"
             color: card.palette.windowText
@@ -52,7 +52,7 @@ C.Pane {
             Layout.fillWidth: true
             spacing: 8
             AgentLabel { agent: card.itemId }
-            Text {
+            PlainText {
                 text: card.item.str("name")
                 textFormat: Text.PlainText
                 color: card.palette.windowText
@@ -60,7 +60,7 @@ C.Pane {
                 font.weight: Font.DemiBold
             }
             Item { Layout.fillWidth: true }
-            Text {
+            PlainText {
                 Layout.maximumWidth: card.availableWidth - 160
                 text: card.item.str("device")
                 textFormat: Text.PlainText
@@ -75,7 +75,7 @@ C.Pane {
         Row {
             visible: card.item.yes("quota")
             spacing: 9
-            Text {
+            PlainText {
                 id: left
                 objectName: "quotaLeft"
                 text: card.item.str("left")
@@ -84,9 +84,9 @@ C.Pane {
                 font.weight: Font.Medium
                 font.letterSpacing: -1.5
             }
-            Text {
+            PlainText {
                 y: left.baselineOffset - baselineOffset
-                text: Session.l("剩余", "left")
+                text: Texts.l(Session.lang, "剩余", "left")
                 color: Kit.secondary(card.palette.windowText)
                 font.pixelSize: 13
             }
@@ -107,13 +107,13 @@ C.Pane {
                 id: windowLine
                 required property var modelData
                 width: ListView.view.width
-                Text {
+                PlainText {
                     text: windowLine.modelData.str("label")
                     color: Kit.secondary(card.palette.windowText)
                     font.pixelSize: 11
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                PlainText {
                     text: windowLine.modelData.str("reset")
                     color: Kit.secondary(card.palette.windowText)
                     font.pixelSize: 11
@@ -122,7 +122,7 @@ C.Pane {
         }
 
         // No quota reported.
-        Text {
+        PlainText {
             visible: !card.item.yes("quota")
             text: "—"
             color: Kit.secondary(card.palette.windowText)
@@ -132,8 +132,8 @@ C.Pane {
         RowLayout {
             visible: !card.item.yes("quota")
             Layout.fillWidth: true
-            Text {
-                text: Session.l("未报告额度", "Quota unavailable")
+            PlainText {
+                text: Texts.l(Session.lang, "未报告额度", "Quota unavailable")
                 color: Kit.secondary(card.palette.windowText)
                 font.pixelSize: 13
             }
@@ -141,7 +141,7 @@ C.Pane {
             DesktopButton {
                 objectName: "creditsLink"
                 visible: card.item.yes("credits")
-                text: Session.l("套餐与积分", "Check credits")
+                text: Texts.l(Session.lang, "套餐与积分", "Check credits")
                 color: card.palette.highlight
                 font.pixelSize: 12
                 onClicked: card.credits()
@@ -157,24 +157,25 @@ C.Pane {
         Metric {
             objectName: "capRow"
             visible: card.item.yes("cap")
-            label: Session.l("今日建议上限", "Suggested daily cap")
+            label: Texts.l(Session.lang, "今日建议上限", "Suggested daily cap")
             value: card.item.str("capText")
             HoverHandler { id: capHover }
-            C.ToolTip.visible: capHover.hovered
-            C.ToolTip.delay: 500
-            C.ToolTip.text: Session.l("按剩余额度和重置时间均摊，取各周期中较低值",
-                                      "Remaining quota per day to reset · Lowest window applies")
+            Tip {
+                shown: capHover.hovered
+                delay: 500
+                text: Texts.l(Session.lang, "按剩余额度和重置时间均摊，取各周期中较低值", "Remaining quota per day to reset · Lowest window applies")
+            }
         }
         Metric {
             objectName: "shareRow"
             visible: card.item.yes("cap") && card.item.str("share") !== ""
-            label: Session.l("建议占比", "Suggested share")
+            label: Texts.l(Session.lang, "建议占比", "Suggested share")
             value: card.item.str("share")
         }
         Metric {
             objectName: "tokensRow"
             visible: !card.item.yes("cap")
-            label: Session.l("已报告 Token", "Reported tokens")
+            label: Texts.l(Session.lang, "已报告 Token", "Reported tokens")
             value: card.item.str("tokens")
         }
         Item { Layout.fillHeight: true }

@@ -81,7 +81,7 @@ C.Dialog {
         font.pixelSize: 13
         font.weight: primary ? Font.DemiBold : Font.Normal
         color: destructive ? "white" : primary ? "black" : palette.windowText
-        contentItem: Text {
+        contentItem: PlainText {
             text: button.text
             font: button.font
             color: button.color
