@@ -18,7 +18,8 @@ Item {
     readonly property bool hasSymbol: symbol !== ""
     readonly property real symbolRoom: hasSymbol ? icon.width + (text !== "" ? spacing : 0) : 0
 
-    implicitWidth: symbolRoom + words.implicitWidth
+    // Whole pixels: a layout snaps widths down, and a text a fraction too narrow elides.
+    implicitWidth: Math.ceil(symbolRoom + words.implicitWidth)
     implicitHeight: Math.max(hasSymbol ? icon.height : 0, words.implicitHeight)
 
     PlainText {

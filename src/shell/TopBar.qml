@@ -163,7 +163,7 @@ Item {
         Item {
             objectName: "barShared"
             visible: info.chatScreen && info.shared
-            implicitWidth: sharedIcon.width + 4 + sharedText.implicitWidth
+            implicitWidth: Math.ceil(sharedIcon.width + 4 + sharedText.implicitWidth)
             implicitHeight: Math.max(sharedIcon.height, sharedText.implicitHeight)
             Layout.fillWidth: true
             // Down to its symbol alone.

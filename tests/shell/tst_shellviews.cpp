@@ -674,7 +674,7 @@ private slots:
                 QStringList texts{"barProject", "barChatMenu", "barPromote", "barShared"};
                 for (const QString &name : texts)
                     if (QQuickItem *item = findVisible(view.window(), name))
-                        QVERIFY2(item->width() >= item->implicitWidth() - 0.5,
+                        QVERIFY2(item->width() >= item->implicitWidth() - 0.01, // a fraction short elides
                                  qPrintable(QStringLiteral("%1 %2 of %3").arg(name).arg(item->width()).arg(item->implicitWidth())));
             }
         }
