@@ -11,8 +11,22 @@ Column {
     id: content
     required property ItemListModel model
     property int visibleRows: 12
-    // Long titles are cut short: the menu keeps one width.
-    property real rowWidth: 280
+    // As wide as the widest title (measured, not built row by row), within the bounds every
+    // menu keeps; longer titles are cut short.
+    property real minimumWidth: 120
+    property real maximumWidth: 360
+    property real rowWidth: minimumWidth
+    function measure() {
+        const text = Shell.widestText(content.model, "title", Qt.font({ pixelSize: 13 }))
+        // The row's own padding, and the scroll bar when the list scrolls.
+        const extra = 24 + (content.model.count > content.visibleRows ? 10 : 0)
+        content.rowWidth = Math.ceil(Math.max(content.minimumWidth, Math.min(content.maximumWidth, text + extra)))
+    }
+    Connections {
+        target: content.model
+        function onItemsChanged() { content.measure() }
+    }
+    Component.onCompleted: measure()
     property string lastText
     property bool lastShown: lastText !== ""
     readonly property alias list: list

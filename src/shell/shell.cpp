@@ -1,5 +1,7 @@
 #include "shell.h"
 
+#include <QFontMetricsF>
+
 #include "core/palette.h"
 
 #include <algorithm>
@@ -71,4 +73,15 @@ QString Shell::handle(const Item &user)
     const QString email = user[QStringLiteral("email")];
     const qsizetype at = email.indexOf(QLatin1Char('@'));
     return at < 0 ? email : email.left(at);
+}
+
+double Shell::widestText(const ItemListModel *rows, const QString &field, const QFont &font)
+{
+    if (!rows)
+        return 0;
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const Item &row : rows->items())
+        widest = std::max(widest, metrics.horizontalAdvance(row[field]));
+    return widest;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/itemlistmodel.h"
+
+#include <QFont>
+
 #include "core/item.h"
 
 #include <QColor>
@@ -40,4 +44,7 @@ public:
     // radius for an optional side (0 = the 36 x 30 default).
     Q_INVOKABLE static QString coverName(const Item &state, const QString &projectID);
     Q_INVOKABLE static double coverRadius(double side);
+    // The widest text of `field` over the rows of a list, in `font`: what a menu over a long
+    // list needs to size itself without building every row.
+    Q_INVOKABLE static double widestText(const ItemListModel *rows, const QString &field, const QFont &font);
 };

@@ -12,6 +12,7 @@
 #include <QQuickWindow>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QFontMetricsF>
 #include <QTest>
 
 namespace {
@@ -757,6 +758,31 @@ private slots:
         QTRY_VERIFY(!menu->property("visible").toBool());
         QCOMPARE(s->project(), QStringLiteral("p1"));
         QVERIFY(s->thread().isEmpty());
+    }
+
+    // The chat menu is as wide as its titles need, within the bounds of every menu.
+    void barChatMenuFitsItsTitles()
+    {
+        ShotWindow view(rootView);
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        s->open("p1", "c1");
+        QTRY_VERIFY(findAny(view, "barChatMenu"));
+        QObject *menu = findAny(view, "barChatMenu")->findChild<QObject *>("barChats");
+        QMetaObject::invokeMethod(menu, "open");
+        auto *list = menu->findChild<QQuickItem *>("menuList");
+        QTRY_VERIFY(list && list->width() > 0);
+        QFont font;
+        font.setPixelSize(13);
+        const QFontMetricsF metrics(font);
+        for (const Item &chat : s->chats())
+            if (chat["p"] == QLatin1String("p1"))
+                QVERIFY2(metrics.horizontalAdvance(chat["title"]) + 24 <= list->width() + 1, qPrintable(chat["title"]));
+        QVERIFY(list->width() < 360);
+
+        QJsonObject doc = s->state().fields();
+        setIn(doc, "threads", "c3", "title", QString(300, QChar('w')));
+        s->setState(Item(doc));
+        QTRY_COMPARE(list->width(), 360.0);
     }
 
     void startHere_data()
