@@ -3,6 +3,7 @@
 #include "neterror.h"
 #include "signintoken.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -10,7 +11,9 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -18,7 +21,24 @@ namespace {
 // state document of a busy space is a few megabytes.
 constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
 
+// An answer at least this large is parsed on a worker thread: the state document of a busy
+// space takes tens of milliseconds to parse, time the GUI thread needs for frames and input.
+constexpr qint64 workerParseBytes = 256 * 1024;
+
 bool s_loopbackOnly = false;
+
+struct Parsed
+{
+    QJsonDocument document;
+    QJsonParseError error{};
+};
+
+Parsed parse(const QByteArray &bytes)
+{
+    Parsed out;
+    out.document = QJsonDocument::fromJson(bytes, &out.error);
+    return out;
+}
 
 // The client never stores or sends a cookie by itself: "lv" is set by hand on each request.
 class NoCookies : public QNetworkCookieJar
@@ -164,21 +184,36 @@ QCoro::Task<Item> ServiceClient::post(QString path, QJsonObject body, QString sp
     // The answer is judged in this order; the first rule that applies decides.
     if (m_token.value() != sentToken || !status.isValid())
         throw Fault(QStringLiteral("network"));
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(raw->readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw ParseError(parseError);
-    if (!document.isObject())
+    const bool signIn = path == QLatin1String("register") || path == QLatin1String("login");
+    const QString cookie = signIn && raw->hasRawHeader("Set-Cookie") ? signInCookie(*raw, url) : QString();
+    const QByteArray bytes = raw->readAll();
+    // The reply belongs to the network manager, which goes with this client: let it go
+    // before the wait for a worker, which this client may not outlive.
+    reply.reset();
+    Parsed parsed;
+    if (bytes.size() < workerParseBytes) {
+        parsed = parse(bytes);
+    } else {
+        parsed = co_await QtConcurrent::run(m_workers ? m_workers : QThreadPool::globalInstance(), parse, bytes);
+        // The GUI thread went on meanwhile: what the wait for the transfer judged, judge again.
+        alive.check();
+        if (stop.stop_requested())
+            throw Cancelled();
+        if (m_token.value() != sentToken)
+            throw Fault(QStringLiteral("network"));
+    }
+    if (parsed.error.error != QJsonParseError::NoError)
+        throw ParseError(parsed.error);
+    if (!parsed.document.isObject())
         throw Fault(QStringLiteral("network"));
-    const QJsonObject answer = document.object();
+    const QJsonObject answer = parsed.document.object();
 
     if (status.toInt() == 200) {
-        if (path == QLatin1String("register") || path == QLatin1String("login")) {
+        if (signIn) {
             // An empty value would "sign in" to a signed-out session: a failure, not success.
-            const QString value = raw->hasRawHeader("Set-Cookie") ? signInCookie(*raw, url) : QString();
-            if (value.isEmpty())
+            if (cookie.isEmpty())
                 throw Fault(QStringLiteral("network"));
-            m_token.save(value);
+            m_token.save(cookie);
         }
         co_return Item(answer);
     }

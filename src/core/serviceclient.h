@@ -11,6 +11,7 @@
 #include <stop_token>
 
 class QNetworkAccessManager;
+class QThreadPool;
 class SignInToken;
 
 // The one HTTP client of the service: the request envelope (JSON body over {"s": space},
@@ -35,6 +36,9 @@ public:
     // come, and Cancelled once `stop` is requested or the client closed.
     QCoro::Task<Item> post(QString path, QJsonObject body, QString space, std::stop_token stop = {});
 
+    // Where large answers are parsed; the global pool unless set.
+    void setWorkers(QThreadPool *workers) { m_workers = workers; }
+
     // Ends every request in flight with Cancelled; later ones fail at once.
     void close();
 
@@ -51,4 +55,5 @@ private:
     Timings m_timings;
     SignInToken &m_token;
     QNetworkAccessManager *m_network = nullptr;
+    QThreadPool *m_workers = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <chrono>
 
+class QThreadPool;
+
 // Every timing of the core, so tests can run them short.
 struct Timings
 {
@@ -22,6 +24,8 @@ struct SessionOptions
 {
     QUrl origin;
     Timings timings;
+    // Where large answers are parsed, off the GUI thread; the global pool unless set.
+    QThreadPool *workers = nullptr;
 
     // The service origin for an environment value (LUMVARK_ORIGIN): a plain-HTTP loopback
     // origin with a 2- to 5-digit port and nothing else is taken, anything else gives the
