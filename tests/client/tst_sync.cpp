@@ -4,6 +4,9 @@
 #include "sessiontesting.h"
 
 #include <QJsonArray>
+#include <QNetworkReply>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
@@ -76,6 +79,45 @@ struct ChangeLog
         };
         for (const auto &[signal, name] : watched)
             QObject::connect(s, signal, &context, [this, field = QString::fromLatin1(name)] { fields.append(field); });
+    }
+};
+
+// Holds the only thread of a pool until released, so work handed to it waits.
+struct HeldPool
+{
+    QThreadPool pool;
+    QSemaphore gate;
+
+    HeldPool()
+    {
+        pool.setMaxThreadCount(1);
+        pool.start([this] { gate.acquire(); });
+    }
+    ~HeldPool()
+    {
+        release();
+        pool.waitForDone();
+    }
+    void release()
+    {
+        if (!released) {
+            released = true;
+            gate.release();
+        }
+    }
+    bool released = false;
+};
+
+// Sees a network reply let go: the client has read the whole answer and handed it on.
+struct ReplyRelease : QObject
+{
+    bool seen = false;
+    ReplyRelease() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QNetworkReply *>(watched))
+            seen = true;
+        return false;
     }
 };
 
@@ -284,6 +326,73 @@ private slots:
         const auto out = waitDone(std::move(refresh));
         QVERIFY(out.done);
         QVERIFY(s->state()["revision"] != QStringLiteral("late"));
+    }
+
+    // A large answer is parsed off the GUI thread; what happened there meanwhile decides as
+    // it would have for an answer parsed at once.
+    void answerDroppedWhileParsing_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("nothing changed") << 0 << true;
+        QTest::newRow("open chat changed") << 1 << false;
+        QTest::newRow("newer refresh or navigation") << 2 << false;
+        QTest::newRow("sign-out") << 3 << false;
+    }
+    void answerDroppedWhileParsing()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, applied);
+        HeldPool held;
+        SessionOptions options = testOptions(server->origin(), fast());
+        options.workers = &held.pool;
+        auto s = std::make_unique<Session>(options);
+        QCOMPARE(scriptedSignIn(*s, *server), QString());
+        QJsonArray many;
+        for (int i = 0; i < 3000; ++i)
+            many.append(chat(QStringLiteral("c%1").arg(i), "done", repeat("一个很长的标题 long title ", 4)));
+        s->setThread("c1");
+        QJsonObject large = doc("sp1", many, {}, "c1");
+        large["revision"] = "large";
+        QVERIFY(bytes(large).size() > 512 * 1024);
+        server->answer("state", answer(large));
+        ReplyRelease read;
+        QCoro::Task<> refresh = s->refresh();
+        QTRY_VERIFY(read.seen);
+        QCOMPARE(s->state()["revision"], QString()); // still parsing
+        switch (step) {
+        case 1: s->setThread("c2"); break;
+        case 2: s->bumpEpoch(); break;
+        case 3: s->clear(); break;
+        }
+        held.release();
+        const auto out = waitDone(std::move(refresh));
+        QVERIFY(out.done);
+        QCOMPARE(s->state()["revision"] == QStringLiteral("large"), applied);
+        QCOMPARE(s->chats().size(), applied ? 3000 : 0);
+    }
+
+    // The session may go while its answer is parsed: the parse ends in Cancelled and touches
+    // nothing of it, nor of the reply that went with it.
+    void sessionGoneWhileParsing()
+    {
+        HeldPool held;
+        SessionOptions options = testOptions(server->origin(), fast());
+        options.workers = &held.pool;
+        auto s = std::make_unique<Session>(options);
+        QCOMPARE(scriptedSignIn(*s, *server), QString());
+        QJsonArray many;
+        for (int i = 0; i < 3000; ++i)
+            many.append(chat(QStringLiteral("c%1").arg(i), "done", repeat("title ", 40)));
+        server->answer("state", answer(doc("sp1", many)));
+        ReplyRelease read;
+        QCoro::Task<Item> request = s->api("state");
+        QTRY_VERIFY(read.seen);
+        s.reset();
+        held.release();
+        const auto out = waitTask(std::move(request));
+        QVERIFY(out.done);
+        QCOMPARE(errorName(out.error), QStringLiteral("cancelled"));
     }
 
     // The derived values are announced once per document, when the new state and the new
