@@ -16,6 +16,7 @@ struct Timings
     ms idleLimit{16000};    // a transfer that stalls this long fails
     ms pollBusy{350};       // poll pause while a reply is in progress
     ms pollIdle{950};       // poll pause otherwise
+    ms trimAfter{1000};     // freed memory goes back to the system this long after an apply
 };
 
 // What a Session is built with: where the service is and how long things take. An empty

@@ -1,6 +1,7 @@
 #include "statesync.h"
 
 #include "assign.h"
+#include "heap.h"
 #include "session.h"
 
 #include <QCoroTimer>
@@ -42,6 +43,9 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds interval, std::stop_token stop)
 StateSync::StateSync(Session &session, const Timings &timings, QObject *parent)
     : QObject(parent), m_session(session), m_timings(timings)
 {
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(m_timings.trimAfter);
+    connect(&m_trim, &QTimer::timeout, this, &heap::returnFreePages);
 }
 
 void StateSync::setState(const Item &value)
@@ -172,6 +176,9 @@ void StateSync::apply(const Item &answer, bool wasSignedIn)
     setOffline(false);
     // 9. Language.
     s.adoptLanguage(wasSignedIn);
+    // The old document is freed by now, or with the views' next read.
+    if (!m_trim.isActive())
+        m_trim.start();
 }
 
 QCoro::Task<> StateSync::poll(std::stop_token stop)

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <stop_token>
 
 class Session;
@@ -70,4 +71,6 @@ private:
     bool m_offline = false;
     qint64 m_epoch = 0;
     quint64 m_generation = 0;
+    // Once per pause, not per apply: a streaming reply applies a document every poll.
+    QTimer m_trim;
 };
