@@ -7,6 +7,7 @@
 //   bench_apply [--scales=1,4,16] [--runs=7] [--applies=50]
 #include "core/serviceclient.h"
 #include "core/session.h"
+#include "residentmemory.h"
 #include "sessiontesting.h"
 #include "shell/quicksearchmodel.h"
 #include "shell/sidebarmodel.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QTimer>
@@ -27,17 +27,6 @@ double medianOf(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-double rssMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
 }
 
 // The longest gap between two ticks of a 1 ms timer while it runs.
@@ -177,14 +166,14 @@ QPair<double, double> measureMemory(int applies)
         s->projects();
         QCoreApplication::processEvents();
         if (i == 0)
-            first = rssMB();
+            first = residentMB();
     }
     // The trim, if any, runs after the apply: give it its turn.
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return {first, rssMB()};
+    return {first, residentMB()};
 }
 
 QList<int> intsOf(const QString &text)

@@ -1,24 +1,13 @@
 // Memory across polls: documents that change at every apply, of a busy space's size, do not
 // make the process grow without bound, and what a large apply freed goes back to the system.
 #include "core/session.h"
+#include "residentmemory.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
 namespace {
-
-double rssMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return -1;
-}
 
 // About 4 MB of chats and messages whose texts change with `n`, parsed as the client does.
 Item document(int n)
@@ -55,7 +44,7 @@ class TestHeap : public QObject
 private slots:
     void fiftyChangingDocuments()
     {
-        if (rssMB() < 0)
+        if (residentMB() < 0)
             QSKIP("no /proc/self/status here");
         SessionOptions options;
         options.timings.trimAfter = std::chrono::milliseconds(0);
@@ -68,10 +57,10 @@ private slots:
             QCOMPARE(s.projects().size(), 100);
             QTest::qWait(20); // the trim's turn
             if (n == 4)
-                settled = rssMB();
+                settled = residentMB();
         }
         QTest::qWait(50);
-        const double last = rssMB();
+        const double last = residentMB();
         qInfo("RSS after 5 applies %.0f MB, after 50 %.0f MB", settled, last);
         // One document is about 4 MB as text and a few times that parsed: growth past the
         // fifth apply stays within one more document's worth.
