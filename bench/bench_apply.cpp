@@ -4,7 +4,7 @@
 // between its ticks, which is the longest single block; the parse alone is timed on the side.
 // Then 50 applies of changing documents and the resident memory after them.
 //
-//   bench_apply [--scales=1,4,16] [--runs=7] [--applies=50]
+//   bench_apply [--scales=1,4,16] [--runs=7] [--applies=50] [--no-views]
 #include "core/serviceclient.h"
 #include "core/session.h"
 #include "residentmemory.h"
@@ -72,6 +72,7 @@ struct Figures
     double parseMs = 0;
     double refreshMs = 0;
     double longestBlockMs = 0;
+    double sessionApplyMs = 0;
 };
 
 StateShape shapeAt(int scale)
@@ -95,7 +96,7 @@ bool refreshWith(Session &s, ScriptedServer &server, const QByteArray &document)
     return out.done && !out.error;
 }
 
-Figures measureScale(int scale, int runs)
+Figures measureScale(int scale, int runs, bool views)
 {
     const StateShape shape = shapeAt(scale);
     QList<QByteArray> documents;
@@ -104,7 +105,7 @@ Figures measureScale(int scale, int runs)
 
     Figures f;
     f.documentMB = double(documents.first().size()) / (1024 * 1024);
-    QList<double> parse, refresh, block;
+    QList<double> parse;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer clock;
         clock.start();
@@ -113,6 +114,27 @@ Figures measureScale(int scale, int runs)
         if (!parsed.isObject())
             qFatal("the benchmark document does not parse");
     }
+    f.parseMs = medianOf(parse);
+
+    // The session's own share: the apply of a parsed document without views, the old
+    // document released on the way as in the app.
+    {
+        Session alone;
+        QList<double> apply;
+        for (int r = 0; r <= runs; ++r) {
+            Item parsed(QJsonDocument::fromJson(documents.at(r % 2)).object());
+            QElapsedTimer clock;
+            clock.start();
+            alone.applyAnswer(std::exchange(parsed, Item()), alone.epoch(), alone.thread());
+            alone.chats();
+            alone.projects();
+            if (r > 0)
+                apply.append(double(clock.nsecsElapsed()) / 1e6);
+        }
+        f.sessionApplyMs = medianOf(apply);
+    }
+    if (!views)
+        return f;
 
     ScriptedServer server;
     if (!server.listen())
@@ -127,6 +149,7 @@ Figures measureScale(int scale, int runs)
     refreshWith(*s, server, documents.at(1));
     s->setProject(QStringLiteral("pj1"));
     s->setThread(QStringLiteral("c1"));
+    QList<double> refresh, block;
     BlockMeter meter;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer clock;
@@ -137,7 +160,6 @@ Figures measureScale(int scale, int runs)
         block.append(meter.stop());
         refresh.append(double(clock.nsecsElapsed()) / 1e6);
     }
-    f.parseMs = medianOf(parse);
     f.refreshMs = medianOf(refresh);
     f.longestBlockMs = medianOf(block);
     return f;
@@ -196,6 +218,7 @@ int main(int argc, char **argv)
     QList<int> scales{1, 4, 16};
     int runs = 7;
     int applies = 50;
+    bool views = true;
     for (const QString &arg : app.arguments().mid(1)) {
         if (arg.startsWith(QLatin1String("--scales=")))
             scales = intsOf(arg.mid(9));
@@ -203,13 +226,16 @@ int main(int argc, char **argv)
             runs = arg.mid(7).toInt();
         else if (arg.startsWith(QLatin1String("--applies=")))
             applies = arg.mid(10).toInt();
+        else if (arg == QLatin1String("--no-views"))
+            views = false;
     }
 
-    std::printf("%-6s %10s %10s %12s %18s\n", "scale", "doc MB", "parse ms", "refresh ms", "longest block ms");
+    std::printf("%-6s %8s %10s %18s %12s %18s\n", "scale", "doc MB", "parse ms", "session apply ms", "refresh ms",
+                "longest block ms");
     for (int scale : scales) {
-        const Figures f = measureScale(scale, runs);
-        std::printf("%-6d %10.1f %10.1f %12.1f %18.1f\n", scale, f.documentMB, f.parseMs, f.refreshMs,
-                    f.longestBlockMs);
+        const Figures f = measureScale(scale, runs, views);
+        std::printf("%-6d %8.1f %10.1f %18.1f %12.1f %18.1f\n", scale, f.documentMB, f.parseMs, f.sessionApplyMs,
+                    f.refreshMs, f.longestBlockMs);
         std::fflush(stdout);
     }
     if (applies > 0) {

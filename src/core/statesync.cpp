@@ -54,9 +54,10 @@ void StateSync::setState(const Item &value)
     // means other content.
     if (value[QStringLiteral("revision")] == m_state[QStringLiteral("revision")] && value.fields() == m_state.fields())
         return;
-    m_state = value;
+    Item old = std::exchange(m_state, value);
     ++m_generation;
     emit stateChanged();
+    heap::releaseElsewhere(std::move(old));
 }
 
 void StateSync::setSpace(const QString &v) { assign(this, m_space, v, &StateSync::spaceChanged); }
