@@ -10,9 +10,7 @@
 #include "taskwait.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -67,8 +65,20 @@ bool LiveWindow::signIn(const QByteArray &document)
 
 bool LiveWindow::apply(const QByteArray &document)
 {
+    // The relay's next "state" answer, fetched and applied by a refresh as a poll does.
+    // The app's own poll may take the answer (and apply it), or start a newer refresh that
+    // drops it: then it is sent again.
     Session *s = session();
-    return s->applyAnswer(Item(QJsonDocument::fromJson(document).object()), s->epoch(), s->thread());
+    const QString revision = s->state()[QStringLiteral("revision")];
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_relay->answer(QStringLiteral("state"), ScriptedServer::json(200, document));
+        const auto refresh = waitDone(s->refresh());
+        if (!refresh.done || refresh.error)
+            return false;
+        if (s->state()[QStringLiteral("revision")] != revision)
+            return true;
+    }
+    return false;
 }
 
 Session *LiveWindow::session() const { return m_app ? m_app->session() : nullptr; }
@@ -107,17 +117,6 @@ void LiveWindow::settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-double residentMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
 }
 
 double cpuSeconds()

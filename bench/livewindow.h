@@ -1,5 +1,7 @@
 #pragma once
 
+#include "residentmemory.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -22,7 +24,8 @@ public:
     bool start();
     // Signs in and applies `document` as the first state document.
     bool signIn(const QByteArray &document);
-    // Parses and applies one state answer as a refresh would; false when it was dropped.
+    // Has the relay send `document` to a refresh and waits for it; false when it was not
+    // applied (dropped, failed, or of the revision held).
     bool apply(const QByteArray &document);
 
     Session *session() const;
@@ -42,8 +45,6 @@ private:
 QQuickWindow *quickWindow();
 // Waits for the next frame of `window`; false after `timeoutMs`.
 bool nextFrame(QQuickWindow *window, int timeoutMs = 30000);
-// Resident memory of this process in MiB (-1 when unknown).
-double residentMB();
 // CPU time (user + system) of this process in seconds.
 double cpuSeconds();
 // Prepares a QGuiApplication process for the window: platform, web engine, style, modules.
