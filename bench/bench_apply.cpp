@@ -5,6 +5,7 @@
 // Then 50 applies of changing documents and the resident memory after them.
 //
 //   bench_apply [--scales=1,4,16] [--runs=7] [--applies=50] [--no-views]
+#include "blockmeter.h"
 #include "core/serviceclient.h"
 #include "core/session.h"
 #include "residentmemory.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -28,43 +28,6 @@ double medianOf(QList<double> values)
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
-
-// The longest gap between two ticks of a 1 ms timer while it runs.
-class BlockMeter
-{
-public:
-    BlockMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return double(m_longest) / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 struct Figures
 {
@@ -150,14 +113,13 @@ Figures measureScale(int scale, int runs, bool views)
     s->setProject(QStringLiteral("pj1"));
     s->setThread(QStringLiteral("c1"));
     QList<double> refresh, block;
-    BlockMeter meter;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer clock;
         clock.start();
-        meter.start();
+        const BlockMeter meter;
         if (!refreshWith(*s, server, documents.at(r % 2)))
             qFatal("the refresh failed");
-        block.append(meter.stop());
+        block.append(meter.longestMs());
         refresh.append(double(clock.nsecsElapsed()) / 1e6);
     }
     f.refreshMs = medianOf(refresh);

@@ -3,11 +3,11 @@
 // the chats; a one-chat change (a reply streaming in); resident memory after 50 applies of
 // changing documents. "block_ms" is the longest stretch the GUI thread did not return to its
 // event loop between the answer and the frame.
+#include "blockmeter.h"
 #include "core/session.h"
 #include "livewindow.h"
 #include "statedocument.h"
 
-#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -18,47 +18,6 @@
 namespace {
 
 LiveWindow *live = nullptr;
-
-// The longest stretch the GUI thread stayed busy: from waking in its event dispatcher to
-// going back to wait, while this watch lives. An upper bound of the longest single block.
-class BlockWatch
-{
-public:
-    BlockWatch()
-    {
-        auto *dispatcher = QAbstractEventDispatcher::instance();
-        m_awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { wake(); });
-        m_sleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { sleep(); });
-        m_clock.start();
-        wake();
-    }
-    ~BlockWatch()
-    {
-        QObject::disconnect(m_awake);
-        QObject::disconnect(m_sleep);
-    }
-    double longestMs() const { return m_longest / 1e6; }
-
-private:
-    void wake()
-    {
-        if (!m_busy)
-            m_since = m_clock.nsecsElapsed();
-        m_busy = true;
-    }
-    void sleep()
-    {
-        if (m_busy)
-            m_longest = std::max(m_longest, m_clock.nsecsElapsed() - m_since);
-        m_busy = false;
-    }
-
-    QElapsedTimer m_clock;
-    qint64 m_since = 0;
-    qint64 m_longest = 0;
-    bool m_busy = false;
-    QMetaObject::Connection m_awake, m_sleep;
-};
 
 struct Figures
 {
@@ -73,7 +32,7 @@ Figures applyAndShow(const QByteArray &document)
     Figures f;
     QElapsedTimer clock;
     clock.start();
-    BlockWatch watch; // busy from here: the answer arrived
+    const BlockMeter watch; // from here: the answer arrives
     if (!live->apply(document))
         return {-1, -1};
     live->nextFrame();

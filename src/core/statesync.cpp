@@ -155,14 +155,15 @@ void StateSync::apply(const Item &answer, bool wasSignedIn)
     }
 
     // 3. Drafts survive only for projects and chats the answer still has.
-    if (sameSpace) {
+    if (sameSpace && !s.drafts().isEmpty()) {
         QSet<QString> keep;
+        keep.reserve(projectList.size() + threadList.size());
         for (const Item &p : projectList)
             keep.insert(QStringLiteral("p/") + p.id());
         for (const Item &t : threadList)
             keep.insert(QStringLiteral("t/") + t.id());
         s.keepDrafts(keep);
-    } else {
+    } else if (!sameSpace) {
         s.keepDrafts({});
     }
 
