@@ -6,11 +6,10 @@ QHash<QString, qsizetype> indexOf(const Items &items)
 {
     QHash<QString, qsizetype> index;
     index.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString id = items.at(i).id();
-        if (!index.contains(id))
-            index.insert(id, i);
-    }
+    // From the back, so the first element with an id is the one left: one hash operation
+    // per element.
+    for (qsizetype i = items.size() - 1; i >= 0; --i)
+        index.insert(items.at(i).id(), i);
     return index;
 }
 

@@ -168,6 +168,19 @@ private slots:
         QCOMPARE(derived.count(), 3);
     }
 
+    // Records looked up by id: of several with one id, the first in the document's order.
+    void lookupTakesTheFirstWithAnId()
+    {
+        Session s;
+        s.setState(Item(json(R"({"user":{"id":"u"},
+            "projects":[{"id":"p","name":"one"},{"id":"q"},{"id":"p","name":"two"}],
+            "threads":[{"id":"x","title":"first"},{"id":"y"},{"id":"x","title":"second"}]})")));
+        s.setThread("x");
+        s.setProject("p");
+        QCOMPARE(s.current()["title"], QStringLiteral("first"));
+        QCOMPARE(s.folder()["name"], QStringLiteral("one"));
+    }
+
     void composerDrafts()
     {
         Session s;
