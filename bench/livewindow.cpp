@@ -70,6 +70,13 @@ bool LiveWindow::apply(const QByteArray &document)
     // drops it: then it is sent again.
     Session *s = session();
     const QString revision = s->state()[QStringLiteral("revision")];
+    // The refresh runs the event loop: the frame with the new document may come before it
+    // ends, and then the window has nothing left to draw for nextFrame().
+    m_shown = false;
+    QObject context;
+    bool applied = false;
+    QObject::connect(s, &Session::stateChanged, &context, [&applied] { applied = true; });
+    QObject::connect(window(), &QQuickWindow::frameSwapped, &context, [this, &applied] { m_shown = m_shown || applied; });
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_relay->answer(QStringLiteral("state"), ScriptedServer::json(200, document));
         const auto refresh = waitDone(s->refresh());
@@ -85,7 +92,12 @@ Session *LiveWindow::session() const { return m_app ? m_app->session() : nullptr
 
 QQuickWindow *LiveWindow::window() const { return quickWindow(); }
 
-bool LiveWindow::nextFrame(int timeoutMs) const { return ::nextFrame(window(), timeoutMs); }
+bool LiveWindow::nextFrame(int timeoutMs)
+{
+    if (std::exchange(m_shown, false))
+        return true;
+    return ::nextFrame(window(), timeoutMs);
+}
 
 QQuickWindow *quickWindow()
 {

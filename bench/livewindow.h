@@ -31,14 +31,16 @@ public:
     Session *session() const;
     QQuickWindow *window() const;
 
-    // Waits for the window's next frame; false after `timeoutMs`.
-    bool nextFrame(int timeoutMs = 30000) const;
+    // Waits for the window's next frame, unless one came with the last apply; false after
+    // `timeoutMs`.
+    bool nextFrame(int timeoutMs = 30000);
     // Runs the event loop for `ms` milliseconds.
     static void settle(int ms);
 
 private:
     std::unique_ptr<ScriptedServer> m_relay;
     std::unique_ptr<Lumvark> m_app;
+    bool m_shown = false; // a frame came after the last apply's document was in
 };
 
 // The application's Qt Quick window, if any.
