@@ -111,7 +111,7 @@ void residentAfterApplies(benchmark::State &state)
             applyAndShow(makeStateDocument(shape, QStringLiteral("m%1").arg(i), QStringLiteral("c1")));
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
     }
-    LiveWindow::settle(500);
+    LiveWindow::settle(1500); // past the second after an apply when freed memory goes back
     state.counters["rss_MB"] = residentMB();
 }
 BENCHMARK(residentAfterApplies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
