@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <optional>
 
 namespace {
 
@@ -159,7 +160,8 @@ QCoro::Task<Item> ServiceClient::post(QString path, QJsonObject body, QString sp
             abortSoon();
         }
     });
-    const std::stop_callback onStop(stop, abortSoon);
+    std::optional<std::stop_callback<decltype(abortSoon)>> onStop;
+    onStop.emplace(stop, abortSoon);
 
     co_await raw;
     limit.stop();
@@ -188,7 +190,9 @@ QCoro::Task<Item> ServiceClient::post(QString path, QJsonObject body, QString sp
     const QString cookie = signIn && raw->hasRawHeader("Set-Cookie") ? signInCookie(*raw, url) : QString();
     const QByteArray bytes = raw->readAll();
     // The reply belongs to the network manager, which goes with this client: let it go
-    // before the wait for a worker, which this client may not outlive.
+    // before the wait for a worker, which this client may not outlive. A stop from now on
+    // has no reply to abort.
+    onStop.reset();
     reply.reset();
     Parsed parsed;
     if (bytes.size() < workerParseBytes) {

@@ -338,6 +338,7 @@ private slots:
         QTest::newRow("open chat changed") << 1 << false;
         QTest::newRow("newer refresh or navigation") << 2 << false;
         QTest::newRow("sign-out") << 3 << false;
+        QTest::newRow("stopped") << 4 << false;
     }
     void answerDroppedWhileParsing()
     {
@@ -357,17 +358,21 @@ private slots:
         QVERIFY(bytes(large).size() > 512 * 1024);
         server->answer("state", answer(large));
         ReplyRelease read;
-        QCoro::Task<> refresh = s->refresh();
+        std::stop_source stop;
+        QCoro::Task<> refresh = s->refresh(stop.get_token());
         QTRY_VERIFY(read.seen);
+        QTest::qWait(0); // the released reply goes
         QCOMPARE(s->state()["revision"], QString()); // still parsing
         switch (step) {
         case 1: s->setThread("c2"); break;
         case 2: s->bumpEpoch(); break;
         case 3: s->clear(); break;
+        case 4: stop.request_stop(); break;
         }
         held.release();
         const auto out = waitDone(std::move(refresh));
         QVERIFY(out.done);
+        QCOMPARE(errorName(out.error), QString(step == 4 ? "cancelled" : step == 3 ? "fault:network" : ""));
         QCOMPARE(s->state()["revision"] == QStringLiteral("large"), applied);
         QCOMPARE(s->chats().size(), applied ? 3000 : 0);
     }
