@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
@@ -35,11 +37,16 @@ int main(int argc, char *argv[])
     devrelay::Auth auth;
     devrelay::seedDemo(store, auth, options, QDateTime::currentMSecsSinceEpoch());
     devrelay::Routes routes(store, auth, options);
-    devrelay::HttpServer server(routes);
+    devrelay::LimitedServer::Limits limits;
+    limits.headersMs = limits.idleMs = options.readLimitMs;
+    devrelay::HttpServer server(routes, limits);
 
     const int port = server.bind(options.port);
     if (port < 0) {
-        std::fprintf(stderr, "devrelay: cannot listen on 127.0.0.1:%d\n", options.port);
+        if (errno == EADDRINUSE)
+            std::fprintf(stderr, "devrelay: port %d on 127.0.0.1 is already in use\n", options.port);
+        else
+            std::fprintf(stderr, "devrelay: cannot listen on 127.0.0.1:%d: %s\n", options.port, std::strerror(errno));
         return 1;
     }
     devrelay::say(QStringLiteral("devrelay demo email: %1").arg(options.demoEmail));

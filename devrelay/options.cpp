@@ -31,7 +31,12 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
     const QCommandLineOption seedMessages(QStringLiteral("seed-messages"),
                                           QStringLiteral("Add the chat \"Long conversation\" with N turns."),
                                           QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({port, email, password, otp, noCodeLogin, hooks, seedMessages});
+    const QCommandLineOption clock(QStringLiteral("test-clock"),
+                                   QStringLiteral("Time stands still except through /api/_test/clock (needs --test-hooks)."));
+    const QCommandLineOption readLimit(QStringLiteral("read-limit-ms"),
+                                       QStringLiteral("Time a client has to send a request's headers (default 2000)."),
+                                       QStringLiteral("ms"), QString::number(options->readLimitMs));
+    parser.addOptions({port, email, password, otp, noCodeLogin, hooks, seedMessages, clock, readLimit});
 
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -71,6 +76,17 @@ bool parseOptions(const QStringList &arguments, Options *options, QString *error
         return false;
     }
     options->seedMessages = turns;
+    options->testClock = parser.isSet(clock);
+    if (options->testClock && !options->testHooks) {
+        *error = QStringLiteral("--test-clock needs --test-hooks");
+        return false;
+    }
+    const int limit = parser.value(readLimit).toInt(&ok);
+    if (!ok || limit < 50 || limit > 60000) {
+        *error = QStringLiteral("--read-limit-ms must be 50..60000");
+        return false;
+    }
+    options->readLimitMs = limit;
     return true;
 }
 

@@ -14,6 +14,8 @@ struct Options {
     bool codeLogin = true;            // "info": sign-in by e-mailed code is offered
     bool testHooks = false;           // serves /api/_test/* (tests only)
     int seedMessages = 0;             // > 0: a chat of that many turns, for benchmarks and demos
+    bool testClock = false;           // time moves only through /api/_test/clock (tests only)
+    int readLimitMs = 2000;           // for a request's headers, and between kept-alive requests
 };
 
 // Parses the arguments (argv[0] first). On failure returns false with a message in *error;

@@ -1,8 +1,8 @@
 #include "routes.h"
 
 #include "console.h"
+#include "prefslimits.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -36,7 +36,7 @@ Reply Reply::error(int status, const QString &key)
 }
 
 Routes::Routes(Store &store, Auth &auth, const Options &options)
-    : store_(store), auth_(auth), options_(options)
+    : store_(store), auth_(auth), options_(options), clock_(options.testClock)
 {
     routes_ = {
         {QStringLiteral("info"), {false, &Routes::info}},
@@ -54,6 +54,8 @@ Routes::Routes(Store &store, Auth &auth, const Options &options)
     addSpaceRoutes();
     if (options_.testHooks)
         routes_.insert(QStringLiteral("_test/code"), {false, &Routes::lastCode});
+    if (options_.testClock)
+        routes_.insert(QStringLiteral("_test/clock"), {false, &Routes::advanceClock});
 }
 
 Reply Routes::handle(const QString &path, const QByteArray &body, const QString &token)
@@ -70,7 +72,7 @@ Reply Routes::handle(const QString &path, const QByteArray &body, const QString 
     Call call;
     call.body = document.object();
     call.token = token;
-    call.now = QDateTime::currentMSecsSinceEpoch();
+    call.now = clock_.now();
     store_.tick(call.now);
     if (route->signedIn) {
         call.user = auth_.sessions.userOf(token);
@@ -194,7 +196,7 @@ Reply Routes::state(const Call &call, Lock &)
 Reply Routes::prefs(const Call &call, Lock &)
 {
     const QJsonValue prefs = call.body.value(QStringLiteral("prefs"));
-    if (!prefs.isObject())
+    if (!prefs.isObject() || !prefsWithinLimits(prefs.toObject()))
         return Reply::error(400, QStringLiteral("invalid"));
     // A save captured for another user (signed out meanwhile) must not land on this one.
     if (call.body.value(QStringLiteral("user")).toString() != call.user)
@@ -228,6 +230,16 @@ Reply Routes::rename(const Call &call, Lock &)
 Reply Routes::lastCode(const Call &call, Lock &)
 {
     return Reply::ok({{QStringLiteral("code"), auth_.codes.lastIssued(emailOf(call.body))}});
+}
+
+Reply Routes::advanceClock(const Call &call, Lock &)
+{
+    const QJsonValue ms = call.body.value(QStringLiteral("advance"));
+    if (!ms.isDouble() || ms.toDouble() < 0 || ms.toDouble() > 7 * 86400000.0)
+        return Reply::error(400, QStringLiteral("invalid"));
+    clock_.advance(qint64(ms.toDouble()));
+    store_.tick(clock_.now());
+    return Reply::ok({{QStringLiteral("now"), double(clock_.now())}});
 }
 
 } // namespace devrelay

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth.h"
+#include "clock.h"
 #include "options.h"
 #include "store.h"
 
@@ -59,6 +60,7 @@ private:
     Reply attachment(const Call &call, Lock &lock);
     Reply artifact(const Call &call, Lock &lock);
     Reply storedFile(const QString &kind, const Call &call);
+    Reply advanceClock(const Call &call, Lock &lock);
     // The owner's changes to devices, members, invites, alerts and requests (spaceroutes.cpp).
     void addSpaceRoutes();
     Reply refresh(const Call &call, Lock &lock);
@@ -73,6 +75,7 @@ private:
     Store &store_;
     Auth &auth_;
     const Options options_;
+    Clock clock_;
     QHash<QString, Route> routes_;
     std::mutex mutex_;
 };

@@ -2,14 +2,19 @@
 // revision, preferences, rename and share, and the request envelope's error answers.
 #include "devrelayprocess.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -61,6 +66,66 @@ bool allStrings(const QJsonValue &value)
         return false;
     const QJsonArray list = value.toArray();
     return std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isString(); });
+}
+
+// {"n": {"n": ... {"theme": "light"}}}: an object `depth` levels deep.
+QJsonObject nested(int depth)
+{
+    QJsonObject object{{QStringLiteral("theme"), QStringLiteral("light")}};
+    for (int level = 1; level < depth; ++level)
+        object = QJsonObject{{QStringLiteral("n"), object}};
+    return object;
+}
+
+// Prefs whose compact JSON is exactly `bytes` long.
+QJsonObject prefsOfSize(qsizetype bytes)
+{
+    const qsizetype overhead = QJsonDocument(QJsonObject{{QStringLiteral("pad"), QString()}})
+                                   .toJson(QJsonDocument::Compact).size();
+    return {{QStringLiteral("pad"), QString(bytes - overhead, QLatin1Char('x'))}};
+}
+
+QString relayBinary()
+{
+    return qEnvironmentVariable("LV_BIN_DIR") + QStringLiteral("/devrelay");
+}
+
+// One raw exchange on a fresh connection: writes `request`, and returns what arrives until
+// the server closes the connection or `timeoutMs` passes.
+QByteArray exchange(const QString &origin, const QByteArray &request, int timeoutMs = 5000)
+{
+    QTcpSocket socket;
+    const QUrl url(origin);
+    socket.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+    if (!socket.waitForConnected(timeoutMs))
+        return {};
+    socket.write(request);
+    QByteArray received;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        received += socket.readAll();
+    }
+    return received + socket.readAll();
+}
+
+int statusOf(const QByteArray &response)
+{
+    // "HTTP/1.1 403 Forbidden"
+    return response.startsWith("HTTP/1.1 ") ? response.mid(9, 3).toInt() : 0;
+}
+
+QJsonObject bodyOf(const QByteArray &response)
+{
+    const qsizetype start = response.indexOf("\r\n\r\n");
+    return start < 0 ? QJsonObject() : QJsonDocument::fromJson(response.mid(start + 4)).object();
+}
+
+QByteArray rawPost(const QByteArray &host, const QByteArray &extraHeaders, const QByteArray &body = "{}")
+{
+    return "POST /api/info HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: application/json\r\n"
+           + extraHeaders + "Connection: close\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body;
 }
 
 } // namespace
@@ -718,6 +783,28 @@ private slots:
         QTest::newRow("no user") << "none" << QJsonValue(QJsonObject{{"theme", "light"}}) << "denied";
         QTest::newRow("prefs not an object") << "self" << QJsonValue(QJsonArray{1}) << "invalid";
         QTest::newRow("prefs missing") << "self" << QJsonValue() << "invalid";
+        // Sent back a level or two deeper inside every state document, such prefs would
+        // leave the user's clients unable to read their state.
+        QTest::newRow("nested 17 deep") << "self" << QJsonValue(nested(17)) << "invalid";
+        QTest::newRow("nested 200 deep") << "self" << QJsonValue(nested(200)) << "invalid";
+        QTest::newRow("over 64 KB") << "self" << QJsonValue(prefsOfSize(64 * 1024 + 1)) << "invalid";
+    }
+
+    void prefsAtTheLimitsAreKept_data()
+    {
+        QTest::addColumn<QJsonObject>("prefs");
+        QTest::newRow("16 deep") << nested(16);
+        QTest::newRow("64 KB") << prefsOfSize(64 * 1024);
+    }
+
+    void prefsAtTheLimitsAreKept()
+    {
+        QFETCH(QJsonObject, prefs);
+        const QString cookie = newAccount(QStringLiteral("limits.%1@example.com").arg(QString::fromLatin1(QTest::currentDataTag())).remove(' '));
+        const QString user = refresh(cookie)[QStringLiteral("user")][QStringLiteral("id")].toString();
+        QCOMPARE(relay->post(QStringLiteral("prefs"), {{QStringLiteral("user"), user}, {QStringLiteral("prefs"), prefs}},
+                             cookie).status, 200);
+        QCOMPARE(refresh(cookie)[QStringLiteral("user")][QStringLiteral("prefs")].toObject(), prefs);
     }
 
     void prefsRejected()
@@ -821,6 +908,7 @@ private slots:
         for (int i = 0; i < 24; ++i) {
             QNetworkRequest request(QUrl(relay->origin() + QStringLiteral("/api/") + (i % 3 ? "state" : "info")));
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            request.setRawHeader("X-Lumvark", "1");
             request.setRawHeader("Cookie", "lv=" + demoCookie.toLatin1());
             replies.append(manager.post(request, QJsonDocument(refreshBody({}, {}, {})).toJson()));
         }
@@ -837,8 +925,9 @@ private slots:
 
     void runningReplyFinishes()
     {
-        // A relay of its own: the seeded replies start when the demo account signs in.
-        DevRelayProcess own;
+        // A relay of its own, whose clock moves only when the test says: the seeded replies
+        // start when the demo account signs in, and no phase can pass between two polls.
+        DevRelayProcess own({QStringLiteral("--test-clock")});
         QVERIFY2(own.start(), qPrintable(own.errorString()));
         const QString cookie = own.login(own.demoEmail(), own.demoPassword());
         const QJsonObject start = own.post(QStringLiteral("state"), refreshBody({}, {}, {}), cookie).json;
@@ -853,13 +942,17 @@ private slots:
         for (const QJsonValue &row : start.value(QStringLiteral("stats")).toArray())
             runsToday += row[QStringLiteral("today")].toInteger();
 
-        // Poll the way the client does while a reply runs, and record what is seen.
+        // While the clock stands still, nothing changes.
+        const QString still = start.value(QStringLiteral("revision")).toString();
+        QCOMPARE(own.post(QStringLiteral("state"), refreshBody({}, {}, still), cookie).json,
+                 QJsonObject({{QStringLiteral("unchanged"), true}}));
+
+        // Poll the way the client does while a reply runs, 0.35 s of relay time apart.
         QStringList states;
         QStringList revisions;
         QString revision;
         QJsonObject last;
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
+        for (int step = 0; step < 100; ++step) {
             const Reply reply = own.post(QStringLiteral("state"), refreshBody({}, t, revision), cookie);
             QCOMPARE(reply.status, 200);
             if (!reply.json.contains(QStringLiteral("unchanged"))) {
@@ -872,7 +965,7 @@ private slots:
                 if (states.last() == QLatin1String("done"))
                     break;
             }
-            QTest::qWait(350);
+            QVERIFY(own.advanceClock(350));
         }
         QCOMPARE(states.first(), QStringLiteral("running"));
         QVERIFY(states.count(QStringLiteral("streaming")) >= 2);
@@ -886,6 +979,137 @@ private slots:
         for (const QJsonValue &row : last.value(QStringLiteral("stats")).toArray())
             runsTodayAfter += row[QStringLiteral("today")].toInteger();
         QCOMPARE(runsTodayAfter, runsToday + 1);
+    }
+
+    void clockHookNeedsItsFlag()
+    {
+        QCOMPARE(relay->post(QStringLiteral("_test/clock"), {{QStringLiteral("advance"), 1000}}).status, 404);
+    }
+
+    // The HTTP layer ---------------------------------------------------------------------
+
+    void foreignRequestsDenied_data()
+    {
+        QTest::addColumn<QByteArray>("host");      // PORT stands for the relay's port
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        const QByteArray own = "127.0.0.1:PORT";
+        const QByteArray marked = "X-Lumvark: 1\r\n";
+        QTest::newRow("as the client sends it") << own << marked << 200;
+        // What a web page can post from a browser: no custom header.
+        QTest::newRow("no X-Lumvark") << own << QByteArray() << 403;
+        QTest::newRow("X-Lumvark 0") << own << QByteArray("X-Lumvark: 0\r\n") << 403;
+        QTest::newRow("X-Lumvark true") << own << QByteArray("X-Lumvark: true\r\n") << 403;
+        // What a rebound DNS name or another listener sends.
+        QTest::newRow("rebound name") << QByteArray("attacker.example:PORT") << marked << 403;
+        QTest::newRow("localhost") << QByteArray("localhost:PORT") << marked << 403;
+        QTest::newRow("no port") << QByteArray("127.0.0.1") << marked << 403;
+        QTest::newRow("another port") << QByteArray("127.0.0.1:1") << marked << 403;
+    }
+
+    void foreignRequestsDenied()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        const QByteArray port = QByteArray::number(QUrl(relay->origin()).port());
+        const QByteArray response = exchange(relay->origin(), rawPost(host.replace("PORT", port), headers));
+        QCOMPARE(statusOf(response), status);
+        if (status == 403)
+            QCOMPARE(bodyOf(response), QJsonObject({{QStringLiteral("error"), QStringLiteral("denied")}}));
+        else
+            QVERIFY(bodyOf(response).contains(QStringLiteral("otp")));
+    }
+
+    void foreignSignInSetsNoCookie()
+    {
+        // A form a web page posts to /api/login: right password, no X-Lumvark.
+        const QByteArray port = QByteArray::number(QUrl(relay->origin()).port());
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("email"), relay->demoEmail()},
+                                                          {QStringLiteral("password"), relay->demoPassword()}})
+                                    .toJson(QJsonDocument::Compact);
+        const QByteArray response = exchange(relay->origin(),
+            "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nContent-Type: text/plain\r\n"
+            "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QCOMPARE(statusOf(response), 403);
+        QVERIFY(!response.contains("Set-Cookie"));
+    }
+
+    void secondRelayOnABusyPortExits()
+    {
+        const QString port = QString::number(QUrl(relay->origin()).port());
+        QProcess second;
+        second.start(relayBinary(), {QStringLiteral("--port"), port});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        const QByteArray error = second.readAllStandardError();
+        QVERIFY2(error.contains("already in use"), error.constData());
+        QVERIFY(!second.readAllStandardOutput().contains("listening"));
+        // Every request still reaches the first relay.
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(relay->post(QStringLiteral("state"), refreshBody({}, {}, {}), demoCookie).status, 200);
+    }
+
+    void chunkedBodyRefusedBeforeReading()
+    {
+        // The start of an endless chunked upload: the answer comes without waiting for more.
+        const QByteArray port = QByteArray::number(QUrl(relay->origin()).port());
+        const QByteArray response = exchange(relay->origin(),
+            "POST /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nX-Lumvark: 1\r\n"
+            "Content-Type: application/json\r\nCookie: lv=" + demoCookie.toLatin1() + "\r\n"
+            "Transfer-Encoding: chunked\r\n\r\n10\r\n{\"s\":\"\",\"pad\":\"\r\n", 3000);
+        QCOMPARE(statusOf(response), 411);
+        QCOMPARE(bodyOf(response), QJsonObject({{QStringLiteral("error"), QStringLiteral("invalid")}}));
+        QCOMPARE(relay->post(QStringLiteral("info")).status, 200);
+    }
+
+    void slowClientsDoNotStarveInfo()
+    {
+        // Forty connections that send their headers a byte at a time.
+        const QByteArray port = QByteArray::number(QUrl(relay->origin()).port());
+        std::vector<std::unique_ptr<QTcpSocket>> slow;
+        for (int i = 0; i < 40; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, quint16(port.toInt()));
+            QVERIFY(socket->waitForConnected(3000));
+            socket->write("POST /api/info HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nX-Lumvark: 1\r\nX-Pad: ");
+            slow.push_back(std::move(socket));
+        }
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&slow] {
+            for (const auto &socket : slow)
+                socket->write("a");
+        });
+        trickle.start(100);
+        QTest::qWait(300);
+
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const Reply info = relay->post(QStringLiteral("info"), {}, {}, 5000);
+            QCOMPARE(info.status, 200);
+            QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        }
+    }
+
+    void tricklingClientIsCutOff()
+    {
+        DevRelayProcess own({QStringLiteral("--read-limit-ms"), QStringLiteral("300")});
+        QVERIFY2(own.start(), qPrintable(own.errorString()));
+        const QByteArray port = QByteArray::number(QUrl(own.origin()).port());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port.toInt()));
+        QVERIFY(socket.waitForConnected(3000));
+        QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+        socket.write("POST /api/info HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nX-Pad: ");
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, [&socket] { socket.write("a"); });
+        trickle.start(50);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(closed.wait(3000));
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

@@ -201,3 +201,8 @@ QString DevRelayProcess::lastCode(const QString &email)
         .json.value(QStringLiteral("code"))
         .toString();
 }
+
+bool DevRelayProcess::advanceClock(qint64 ms)
+{
+    return post(QStringLiteral("_test/clock"), {{QStringLiteral("advance"), double(ms)}}).status == 200;
+}

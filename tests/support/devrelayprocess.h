@@ -56,6 +56,8 @@ public:
     QString login(const QString &email, const QString &password);
     // The last code issued for the address (test hook); "" when none.
     QString lastCode(const QString &email);
+    // Moves the relay's clock (started with --test-clock); false when it did not.
+    bool advanceClock(qint64 ms);
 
 private:
     void drain();
