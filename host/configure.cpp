@@ -3,11 +3,19 @@
 #include "store.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QLockFile>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +79,65 @@ Settings check(const QJsonObject &request)
     return s;
 }
 
+// Keeps overlapping one-shot runs' read-modify-write apart. The kernel drops the lock when
+// its holder ends, even by kill -9, so a run killed at any moment never blocks the next.
+class SettingsLock
+{
+public:
+    explicit SettingsLock(const QString &path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+    }
+    ~SettingsLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    SettingsLock(const SettingsLock &) = delete;
+    SettingsLock &operator=(const SettingsLock &) = delete;
+
+    bool tryLock(std::chrono::milliseconds wait)
+    {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (fd_ >= 0) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    int fd_;
+};
+
+// Holds back SIGTERM (a cancel), SIGINT and SIGHUP while the settings are rewritten: one
+// that arrives meanwhile takes effect once the new file is in place, so the write is
+// always finished, never cut short.
+class HoldSignals
+{
+public:
+    HoldSignals()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGHUP);
+        ::sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~HoldSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    HoldSignals(const HoldSignals &) = delete;
+    HoldSignals &operator=(const HoldSignals &) = delete;
+
+private:
+    sigset_t old_;
+};
+
 // One entry per folder: choosing a folder again replaces its options.
 QJsonArray withFolder(QJsonArray folders, const Settings &s)
 {
@@ -85,6 +152,36 @@ QJsonArray withFolder(QJsonArray folders, const Settings &s)
     }
     folders.append(folder);
     return folders;
+}
+
+// The locked read-modify-write; false once it has written its refusal.
+bool update(const Settings &s)
+{
+    std::optional<QJsonObject> data = store::load();
+    if (!data) {
+        writeRefusal(QStringLiteral("settings unreadable"));
+        return false;
+    }
+    QJsonObject devices = data->value(QLatin1String("devices")).toObject();
+    QJsonObject device = devices.value(s.id).toObject();
+
+    if (!s.token.isEmpty())
+        device.insert(QStringLiteral("token"), s.token);
+    else if (device.value(QLatin1String("token")).toString().isEmpty()) {
+        writeRefusal(QStringLiteral("missing token"));
+        return false;
+    }
+    device.insert(QStringLiteral("enabled"), QJsonArray::fromStringList(s.enabled));
+    if (!s.path.isEmpty())
+        device.insert(QStringLiteral("folders"), withFolder(device.value(QLatin1String("folders")).toArray(), s));
+    devices.insert(s.id, device);
+    data->insert(QStringLiteral("devices"), devices);
+
+    if (!store::save(*data)) {
+        writeRefusal(QStringLiteral("settings not saved"));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -106,36 +203,20 @@ int configure(const QJsonObject &request)
         writeRefusal(QStringLiteral("settings folder unavailable"));
         return 0;
     }
-    QLockFile lock(store::directory() + QStringLiteral("/devices.lock"));
-    if (!lock.tryLock(5000)) {
+    SettingsLock lock(store::directory() + QStringLiteral("/devices.lock"));
+    if (!lock.tryLock(std::chrono::seconds(5))) {
         writeRefusal(QStringLiteral("settings busy"));
         return 0;
     }
 
-    std::optional<QJsonObject> data = store::load();
-    if (!data) {
-        writeRefusal(QStringLiteral("settings unreadable"));
-        return 0;
+    bool saved = false;
+    {
+        const HoldSignals hold;
+        saved = update(s);
     }
-    QJsonObject devices = data->value(QLatin1String("devices")).toObject();
-    QJsonObject device = devices.value(s.id).toObject();
-
-    if (!s.token.isEmpty())
-        device.insert(QStringLiteral("token"), s.token);
-    else if (device.value(QLatin1String("token")).toString().isEmpty()) {
-        writeRefusal(QStringLiteral("missing token"));
+    // A signal held back during the write has ended the process by now.
+    if (!saved)
         return 0;
-    }
-    device.insert(QStringLiteral("enabled"), QJsonArray::fromStringList(s.enabled));
-    if (!s.path.isEmpty())
-        device.insert(QStringLiteral("folders"), withFolder(device.value(QLatin1String("folders")).toArray(), s));
-    devices.insert(s.id, device);
-    data->insert(QStringLiteral("devices"), devices);
-
-    if (!store::save(*data)) {
-        writeRefusal(QStringLiteral("settings not saved"));
-        return 0;
-    }
     writeLine({{QStringLiteral("ok"), true}});
     return 0;
 }

@@ -3,12 +3,14 @@
 #include "hosttesting.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -232,6 +234,64 @@ private slots:
         request.insert(QStringLiteral("token"), QStringLiteral("tok-secret-3"));
 
         QCOMPARE(runHost(request).result.value(QLatin1String("ok")).toBool(), true);
+        QCOMPARE(mode(settingsFile()), 0600);
+    }
+
+    void emptyLockLeftByAKilledRunDoesNotBlock()
+    {
+        // A run killed between creating the lock file and writing to it leaves this behind.
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
+        QFile lock(QFileInfo(settingsFile()).path() + QStringLiteral("/devices.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        QJsonObject request = configure(QStringLiteral("dv3"), {QStringLiteral("codex")});
+        request.insert(QStringLiteral("token"), QStringLiteral("tok-secret-4"));
+
+        QElapsedTimer timer;
+        timer.start();
+        const HostOutcome o = runHost(request);
+        QCOMPARE(o.result.value(QLatin1String("error")).toString(), QString());
+        QCOMPARE(o.result.value(QLatin1String("ok")).toBool(), true);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void interruptedRunsLeaveValidSettings_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("kill -9") << int(SIGKILL);
+        QTest::newRow("terminate (a cancel)") << int(SIGTERM);
+    }
+
+    void interruptedRunsLeaveValidSettings()
+    {
+        // Runs stopped at every moment of their life: the settings file is always whole and
+        // private, and the next run is never held up by what a stopped one left.
+        QFETCH(int, signal);
+        for (int i = 0; i < 30; ++i) {
+            QJsonObject request = configure(QStringLiteral("dv%1").arg(i), {QStringLiteral("codex")});
+            request.insert(QStringLiteral("token"), QStringLiteral("tok-secret-%1").arg(i));
+            QProcess host;
+            host.start(standIn, {});
+            QVERIFY(host.waitForStarted());
+            host.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+            host.closeWriteChannel();
+            QThread::usleep(uint(i % 10) * 2000);
+            ::kill(pid_t(host.processId()), signal);
+            QVERIFY(host.waitForFinished(5000));
+            if (QFile::exists(settingsFile())) {
+                QFile file(settingsFile());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QJsonParseError error;
+                QVERIFY(QJsonDocument::fromJson(file.readAll(), &error).isObject());
+                QCOMPARE(mode(settingsFile()), 0600);
+            }
+        }
+        QJsonObject last = configure(QStringLiteral("dv-last"), {QStringLiteral("codex")});
+        last.insert(QStringLiteral("token"), QStringLiteral("tok-secret-last"));
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(runHost(last).result.value(QLatin1String("ok")).toBool(), true);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(mode(settingsFile()), 0600);
     }
 
