@@ -1,6 +1,7 @@
 #include "hostrunner.h"
 
 #include "fault.h"
+#include "hostlinereader.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -107,7 +108,7 @@ QCoro::Task<Item> local(QJsonObject request, std::function<void(const Item &)> p
         process->closeWriteChannel();
     }
 
-    QByteArray buffer;
+    HostLineReader lines;
     std::optional<Item> last;
     for (;;) {
         if (stop.stop_requested())
@@ -122,16 +123,9 @@ QCoro::Task<Item> local(QJsonObject request, std::function<void(const Item &)> p
             co_await qCoro(&waker, &Waker::poke);
             continue;
         }
-        buffer += chunk;
-        for (qsizetype end = buffer.indexOf('\n'); end >= 0; end = buffer.indexOf('\n')) {
-            QJsonParseError error;
-            const QJsonDocument line = QJsonDocument::fromJson(buffer.left(end), &error);
-            if (error.error != QJsonParseError::NoError)
-                throw HostParseError(error);
-            if (!line.isObject())
-                throw Fault(QStringLiteral("host"));
-            buffer.remove(0, end + 1);
-            last = Item(line.object());
+        lines.append(chunk);
+        while (const std::optional<QJsonObject> line = lines.next()) {
+            last = Item(*line);
             if (progress) {
                 progress(*last);
                 if (stop.stop_requested())
@@ -140,7 +134,7 @@ QCoro::Task<Item> local(QJsonObject request, std::function<void(const Item &)> p
         }
     }
 
-    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0 || !buffer.isEmpty() || !last)
+    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0 || lines.hasPartialLine() || !last)
         throw Fault(QStringLiteral("host"));
     co_return *last;
 }

@@ -38,8 +38,8 @@ struct HostError : std::exception
 // `progress` on the main thread, in order, as it arrives. The result is the last line.
 //
 // Throws Fault("host") when the host exits with a non-zero status or by a signal, prints no
-// line, leaves bytes after its last line feed, or prints a line that is JSON but not an
-// object; HostParseError for a line that is not JSON; HostError when it cannot be started
+// line, leaves bytes after its last line feed, prints a line that is JSON but not an
+// object, or a line longer than 1 MiB; HostParseError for a line that is not JSON; HostError when it cannot be started
 // or written to; Cancelled once `stop` is requested. The host is terminated after any
 // failure and on a stop, and no progress is reported after either.
 QCoro::Task<Item> local(QJsonObject request, std::function<void(const Item &)> progress = {},

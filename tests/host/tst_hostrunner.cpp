@@ -62,6 +62,17 @@ private slots:
             << QByteArray(R"sh(printf '{"n":1}\n'; exit 1)sh") << QList<int>{1} << QStringLiteral("fault:host");
         QTest::newRow("killed by a signal")
             << QByteArray(R"sh(printf '{"n":1}\n'; kill -KILL $$)sh") << QList<int>{1} << QStringLiteral("fault:host");
+        // A line may be up to 1 MiB long without its line feed; {"n":2,"p":""} is 14 bytes.
+        const auto longLine = [](int padding) {
+            return "printf '{\"n\":1}\\n{\"n\":2,\"p\":\"'; head -c " + QByteArray::number(padding)
+                   + " /dev/zero | tr '\\0' a; printf '\"}\\n{\"n\":3}\\n'";
+        };
+        QTest::newRow("line of 1 MiB") << longLine(1024 * 1024 - 14) << QList<int>{1, 2, 3} << QString();
+        QTest::newRow("line over 1 MiB") << longLine(1024 * 1024 - 13) << QList<int>{1} << QStringLiteral("fault:host");
+        // A broken host that never ends its line fails once the line passes the limit,
+        // without waiting for the host to end.
+        QTest::newRow("unending line")
+            << QByteArray(R"sh(printf '{"n":1}\n'; exec cat /dev/zero)sh") << QList<int>{1} << QStringLiteral("fault:host");
     }
 
     void framing()
