@@ -1,6 +1,5 @@
 #include "lines.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 #include <cerrno>
@@ -14,14 +13,6 @@ std::optional<QJsonObject> parseObject(const QByteArray &bytes)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
-}
-
-std::optional<QJsonObject> readRequest()
-{
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return std::nullopt;
-    return parseObject(in.readAll());
 }
 
 void writeLine(const QJsonObject &line)

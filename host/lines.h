@@ -7,9 +7,6 @@
 // The bytes as one JSON object; nullopt when they are not one.
 std::optional<QJsonObject> parseObject(const QByteArray &bytes);
 
-// Standard input holds one JSON object; nullopt when it is not one.
-std::optional<QJsonObject> readRequest();
-
 // One compact JSON object and a line feed on standard output, written through at once so
 // the app sees each line as it comes.
 void writeLine(const QJsonObject &line);

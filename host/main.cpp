@@ -1,9 +1,10 @@
 // Stand-in for the app's host helper: "serve --owner PID" stays up beside the app; with no
 // arguments it answers one JSON request read from standard input.
 #include "commands.h"
-#include "lines.h"
+#include "request.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -20,16 +21,6 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const std::optional<QJsonObject> request = readRequest();
-    if (!request) {
-        writeRefusal(QStringLiteral("malformed request"));
-        return 1;
-    }
-    const QString cmd = request->value(QLatin1String("cmd")).toString();
-    if (cmd == QLatin1String("scan"))
-        return scan(*request);
-    if (cmd == QLatin1String("configure"))
-        return configure(*request);
-    writeRefusal(QStringLiteral("unknown command"));
-    return 1;
+    QFile in;
+    return answerRequest(in.open(stdin, QIODevice::ReadOnly) ? in.readAll() : QByteArray());
 }
