@@ -176,7 +176,9 @@ private:
 private slots:
     void initTestCase()
     {
-        relay = std::make_unique<DevRelayProcess>();
+        // Time stands still in this relay: the demo's replies, which start moving at the demo
+        // account's sign-in, cannot change a document between two requests of a test.
+        relay = std::make_unique<DevRelayProcess>(QStringList{QStringLiteral("--test-clock")});
         QVERIFY2(relay->start(), qPrintable(relay->errorString()));
         QVERIFY(QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:\\d{2,5}$"))
                     .match(relay->origin()).hasMatch());
@@ -983,7 +985,10 @@ private slots:
 
     void clockHookNeedsItsFlag()
     {
-        QCOMPARE(relay->post(QStringLiteral("_test/clock"), {{QStringLiteral("advance"), 1000}}).status, 404);
+        DevRelayProcess own;
+        QVERIFY2(own.start(), qPrintable(own.errorString()));
+        QCOMPARE(own.post(QStringLiteral("_test/clock"), {{QStringLiteral("advance"), 1000}}).status, 404);
+        QVERIFY(relay->advanceClock(0));
     }
 
     // The HTTP layer ---------------------------------------------------------------------
