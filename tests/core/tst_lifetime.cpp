@@ -81,7 +81,9 @@ private slots:
     {
         Lifetime life;
         life.close();
-        const auto out = waitTask(life(tick(life.token(), 1)), 2000);
+        // Work that has already ended: nothing is left running once the guard refuses it.
+        const auto done = []() -> QCoro::Task<int> { co_return 1; };
+        const auto out = waitTask(life(done()), 2000);
         QVERIFY(out.done);
         QCOMPARE(errorName(out.error), QStringLiteral("cancelled"));
     }
