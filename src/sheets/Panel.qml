@@ -1,30 +1,43 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
+import Lumvark.App
 import Lumvark.Core
 import Lumvark.Design
 
-// Placeholder of the sheet router until the sheets land: names its form and closes.
-Pane {
+// The sheet's root for one key: the new-project form, the binding form or one of the small
+// forms, on the sheet's background. `working` tells the sheet to refuse being dismissed.
+Rectangle {
     id: panel
     objectName: "panel"
-    readonly property string action: Session.sheet.split(":")[0]
-    padding: 24
-    implicitWidth: 420
-    background: Item {}
+    property string key
+    readonly property bool working: view.item ? view.item.working : false
+    readonly property alias router: router
 
-    ColumnLayout {
-        width: panel.availableWidth
-        spacing: 16
-        PlainText {
-            text: panel.action
-            color: panel.palette.windowText
-            font.pixelSize: 17
-            font.bold: true
-        }
-        DesktopButton {
-            text: Texts.l(Session.lang, "取消", "Cancel")
-            onClicked: Session.sheet = ""
+    implicitWidth: view.implicitWidth
+    implicitHeight: view.implicitHeight
+    color: Appearance.dark ? Kit.rgb(0x1A1A21) : Kit.rgb(0xFFFFFF)
+
+    SheetRouter {
+        id: router
+        key: panel.key
+    }
+
+    Loader {
+        id: view
+        objectName: "panelView"
+        anchors.fill: parent
+        focus: true
+        sourceComponent: router.route === "form" ? formPanel : placeholder
+    }
+
+    Component {
+        id: formPanel
+        FormPanel { key: panel.key }
+    }
+    Component {
+        id: placeholder
+        SheetPlaceholder {
+            title: router.title
+            symbol: router.route === "bind" ? "laptopcomputer" : "folder.badge.plus"
         }
     }
 }

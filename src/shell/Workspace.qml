@@ -46,7 +46,8 @@ Item {
         }
     }
 
-    // The sheet: a modal popup built afresh for every sheet key, with its own notice.
+    // The sheet: a modal popup built afresh for every sheet key, with the notice on top of it
+    // (the window's own notice sits under the popup's dimming).
     Repeater {
         model: Session.sheet === "" ? [] : [Session.sheet]
         delegate: Item {
@@ -60,8 +61,8 @@ Item {
                 anchors.centerIn: parent
                 modal: true
                 focus: true
-                // A sheet closes by its own buttons or Escape, never by a click outside.
-                closePolicy: C.Popup.CloseOnEscape
+                // Never closed by a click outside; Escape closes it unless a request runs.
+                closePolicy: panel.working ? C.Popup.NoAutoClose : C.Popup.CloseOnEscape
                 padding: 0
                 width: Math.min(implicitContentWidth, parent ? parent.width - 40 : implicitContentWidth)
                 height: Math.min(implicitContentHeight, parent ? parent.height - 40 : implicitContentHeight)
@@ -69,18 +70,23 @@ Item {
                 // Closed by the platform (Escape): the sheet key empties.
                 onClosed: if (Session.sheet !== "") Session.sheet = ""
 
-                background: Rectangle {
-                    radius: 14
-                    color: sheet.palette.window
-                    border.width: 1
-                    border.color: Qt.rgba(sheet.palette.windowText.r, sheet.palette.windowText.g,
-                                          sheet.palette.windowText.b, 0.1)
-                }
+                background: null
                 contentItem: Item {
                     implicitWidth: children[0].implicitWidth
                     implicitHeight: children[0].implicitHeight
                     Panel {
                         anchors.fill: parent
+                        radius: 14
+                        key: modelData
+                        focus: true
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 14
+                        color: "transparent"
+                        border.width: 1
+                        border.color: Qt.rgba(sheet.palette.windowText.r, sheet.palette.windowText.g,
+                                              sheet.palette.windowText.b, 0.1)
                     }
                     Notice {
                         anchors.top: parent.top
