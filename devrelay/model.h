@@ -143,6 +143,8 @@ struct Invite {
     QString space;
     QString email;
     QString scope;
+    QString code;                  // what the invitee types; made by Store when empty
+    qint64 expires = 0;            // milliseconds since the epoch; 0 never
 };
 
 struct AccessRequest {

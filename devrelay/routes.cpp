@@ -52,6 +52,7 @@ Routes::Routes(Store &store, Auth &auth, const Options &options)
         {QStringLiteral("artifact"), {true, &Routes::artifact}},
     };
     addSpaceRoutes();
+    addTeamRoutes();   // after the space routes: "decide" approves here and refuses there
     if (options_.testHooks)
         routes_.insert(QStringLiteral("_test/code"), {false, &Routes::lastCode});
     if (options_.testClock)

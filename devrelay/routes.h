@@ -70,6 +70,15 @@ private:
     Reply dismiss(const Call &call, Lock &lock);
     Reply refuse(const Call &call, Lock &lock);   // "decide" with "allow" false
 
+    // Teams, invitations and access (teamroutes.cpp).
+    void addTeamRoutes();
+    Reply team(const Call &call, Lock &lock);
+    Reply join(const Call &call, Lock &lock);
+    Reply invite(const Call &call, Lock &lock);
+    Reply request(const Call &call, Lock &lock);
+    Reply decide(const Call &call, Lock &lock);
+    Reply grant(const Call &call, Lock &lock);
+
     Reply signIn(const QString &user, qint64 now);
 
     Store &store_;

@@ -172,7 +172,7 @@ QJsonObject Store::document(const View &view, Millis now) const
                                             {QStringLiteral("u"), r.u}});
         }
         for (const Invite &i : invites_) {
-            if (i.space == view.s)
+            if (i.space == view.s && (i.expires == 0 || i.expires > now))
                 invites.append(QJsonObject{{QStringLiteral("id"), i.id},
                                            {QStringLiteral("email"), i.email},
                                            {QStringLiteral("scope"), i.scope}});

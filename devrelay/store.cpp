@@ -115,6 +115,8 @@ void Store::addMember(const Member &member)
 
 QString Store::addInvite(Invite invite)
 {
+    if (invite.code.isEmpty())
+        invite.code = inviteCode();
     return insert(invites_, std::move(invite), nextId(QStringLiteral("iv")));
 }
 

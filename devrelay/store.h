@@ -9,6 +9,10 @@
 
 namespace devrelay {
 
+// A fresh invite code: three groups of four letters and digits from the system generator,
+// without the look-alikes 0/O and 1/I.
+QString inviteCode();
+
 // Everything devrelay knows, in memory: users, spaces and what lives in them, who may see
 // what, the state document and the simulated replies. Not thread-safe: the caller (Routes)
 // holds one lock around every use.
@@ -82,6 +86,25 @@ public:
     bool withdrawInvite(const QString &user, const QString &space, const QString &id);
     bool dismissAlert(const QString &user, const QString &space, const QString &id);
     bool refuseRequest(const QString &user, const QString &space, const QString &requester);
+
+    // --- teams, invitations and access (teams.cpp) ---
+    static constexpr Millis kInviteLifetime = 24LL * 3600 * 1000;
+    // The team space `s` when `user` owns it; null for a personal or someone else's space.
+    const Space *ownedTeam(const QString &user, const QString &s) const;
+    // A team space `user` belongs to without owning it; null otherwise.
+    const Space *joinedTeam(const QString &user, const QString &s) const;
+    // "*", or a device or project of the space.
+    bool scopeFits(const QString &s, const QString &scope) const;
+    // The invite's code, valid for a day and only for `email`.
+    QString invite(const QString &s, const QString &email, const QString &scope, Millis now);
+    // The space joined, or "" for an unknown, expired or someone else's code.
+    QString join(const QString &user, const QString &code, Millis now);
+    // One open request per member and team; asking again replaces the note.
+    void request(const QString &s, const QString &user, const QString &note);
+    // Turns `u`'s open request into access with `scope`; false when there is none.
+    bool approve(const QString &s, const QString &u, const QString &scope);
+    // False when `u` holds no access there.
+    bool grant(const QString &s, const QString &u, const QString &scope);
 
 private:
     struct ReplyJob {
