@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumvark.Core
 import Lumvark.Design
+import Lumvark.Sheets
 
 // One of the sheet's small forms, by its key: heading, input or scope, buttons; after an
 // invite, the code to copy. Return submits, or copies a shown code.

@@ -2,6 +2,7 @@ import QtQuick
 import Lumvark.App
 import Lumvark.Core
 import Lumvark.Design
+import Lumvark.Sheets
 
 // The sheet's root for one key: the new-project form, the binding form or one of the small
 // forms, on the sheet's background. `working` tells the sheet to refuse being dismissed.

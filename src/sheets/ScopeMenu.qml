@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Lumvark.App
 import Lumvark.Core
 import Lumvark.Design
+import Lumvark.Sheets
 
 // The access scope picker: the current scope's label with an up-down chevron; a click lists
 // the entire space, every device and every project of the space.
@@ -51,6 +52,7 @@ DesktopButton {
         width: menu.width
         height: Math.min(rows.contentHeight + topPadding + bottomPadding, 280)
         padding: 5
+        focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: Rectangle {
             radius: 10
@@ -60,12 +62,14 @@ DesktopButton {
         }
         contentItem: ListView {
             id: rows
+            objectName: "scopeRows"
             clip: true
             model: menu.choices.model
             boundsBehavior: Flickable.StopAtBounds
             ScrollIndicator.vertical: ScrollIndicator {}
             delegate: DesktopButton {
                 id: choice
+                objectName: "scopeRow"
                 required property var item
                 readonly property string value: item.str("value")
                 width: ListView.view.width

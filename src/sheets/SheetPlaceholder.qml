@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Lumvark.Core
 import Lumvark.Design
+import Lumvark.Sheets
 
 // Stands in for the new-project and binding forms until they exist: their heading and a
 // way out.
