@@ -1,6 +1,5 @@
 import QtQuick
 import Lumvark.App
-import Lumvark.Core
 import Lumvark.Design
 import Lumvark.Sheets
 
@@ -10,7 +9,7 @@ Rectangle {
     id: panel
     objectName: "panel"
     property string key
-    readonly property bool working: view.item ? view.item.working : false
+    readonly property bool working: view.item ? (view.item as PanelSurface).working : false
     readonly property alias router: router
 
     implicitWidth: view.implicitWidth
@@ -22,23 +21,13 @@ Rectangle {
         key: panel.key
     }
 
+    // Built once: the key never changes for a panel.
     Loader {
         id: view
         objectName: "panelView"
         anchors.fill: parent
         focus: true
-        sourceComponent: router.route === "form" ? formPanel : placeholder
-    }
-
-    Component {
-        id: formPanel
-        FormPanel { key: panel.key }
-    }
-    Component {
-        id: placeholder
-        SheetPlaceholder {
-            title: router.title
-            symbol: router.route === "bind" ? "laptopcomputer" : "folder.badge.plus"
-        }
+        Component.onCompleted: setSource(router.route === "form" ? "FormPanel.qml" : "SheetPlaceholder.qml",
+                                         {key: panel.key})
     }
 }

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumvark.Core
 import Lumvark.Design
-import Lumvark.Sheets
 
 // A sheet form's button row: Cancel (unless `cancel` is false) and the main button, which
 // shows progress while `working`. The whole row takes no input while working; Return is the

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumvark.Core
 import Lumvark.Design
-import Lumvark.Sheets
 
 // A sheet form's heading: the symbol in the accent colour, the title, and the close button
 // (Escape reaches it through the sheet's own close policy).

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import Lumvark.App
 import Lumvark.Core
 import Lumvark.Design
-import Lumvark.Sheets
 
 // The text field of a sheet form: 15 px text on a rounded well, outlined red while
 // `invalid`, in the accent colour while focused, with a faint accent glow.

@@ -9,16 +9,17 @@ import Lumvark.Sheets
 PanelSurface {
     id: surface
     objectName: "sheetPlaceholder"
-    property string title
-    property string symbol
+    property alias key: router.key
+
+    SheetRouter { id: router }
 
     ColumnLayout {
         width: parent.width
         spacing: 20
         PanelHeading {
             Layout.fillWidth: true
-            title: surface.title
-            symbol: surface.symbol
+            title: router.title
+            symbol: router.route === "bind" ? "laptopcomputer" : "folder.badge.plus"
         }
         Text {
             Layout.fillWidth: true

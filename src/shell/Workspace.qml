@@ -51,19 +51,24 @@ Item {
     Repeater {
         model: Session.sheet === "" ? [] : [Session.sheet]
         delegate: Item {
+            id: host
             required property string modelData
             C.Popup {
                 id: sheet
                 objectName: "sheet"
                 readonly property OpenPopup tracker: OpenPopup { open: sheet.visible }
+                // The form's request runs: the sheet refuses to be dismissed meanwhile.
+                readonly property bool working: contentItem.children.length > 0
+                                                && (contentItem.children[0] as Panel).working
                 parent: C.Overlay.overlay
                 palette: workspace.palette
                 anchors.centerIn: parent
                 modal: true
                 focus: true
                 // Never closed by a click outside; Escape closes it unless a request runs.
-                closePolicy: panel.working ? C.Popup.NoAutoClose : C.Popup.CloseOnEscape
+                closePolicy: sheet.working ? C.Popup.NoAutoClose : C.Popup.CloseOnEscape
                 padding: 0
+                C.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, workspace.dark ? 0.45 : 0.18) }
                 width: Math.min(implicitContentWidth, parent ? parent.width - 40 : implicitContentWidth)
                 height: Math.min(implicitContentHeight, parent ? parent.height - 40 : implicitContentHeight)
                 Component.onCompleted: open()
@@ -77,7 +82,7 @@ Item {
                     Panel {
                         anchors.fill: parent
                         radius: 14
-                        key: modelData
+                        key: host.modelData
                         focus: true
                     }
                     Rectangle {
