@@ -77,7 +77,8 @@ class TestDevRelayTeams : public QObject
 private slots:
     void initTestCase()
     {
-        relay = std::make_unique<DevRelayProcess>();
+        // Time moves only when a test says so (an invite's day passes at once).
+        relay = std::make_unique<DevRelayProcess>(QStringList{"--test-clock"});
         QVERIFY2(relay->start(), qPrintable(relay->errorString()));
         owner = newAccount();
         QVERIFY(!owner.isEmpty());
@@ -239,6 +240,28 @@ private slots:
         QCOMPARE(valuesOf(mine.value("projects").toArray(), "id"), (QStringList{mobile, design}));
         for (const char *list : {"alerts", "requests", "invites", "members"})
             QVERIFY2(mine.value(QLatin1String(list)).toArray().isEmpty(), list);
+    }
+
+    // An invite lasts a day: the owner's list drops it and its code stops working.
+    void inviteExpires()
+    {
+        QString email;
+        const QString late = newAccount(&email);
+        const QString code = relay->post("invite", formBody(team, email), owner).json.value("code").toString();
+        QVERIFY(!code.isEmpty());
+        QVERIFY(!byField(document(owner, team).value("invites").toArray(), "email", email).isEmpty());
+        QCOMPARE(relay->post("_test/clock", {{"advance", 24 * 3600 * 1000 - 60 * 1000}}).status, 200);
+        QVERIFY(!byField(document(owner, team).value("invites").toArray(), "email", email).isEmpty());
+        QCOMPARE(relay->post("_test/clock", {{"advance", 60 * 1000}}).status, 200);
+        QVERIFY(byField(document(owner, team).value("invites").toArray(), "email", email).isEmpty());
+        QCOMPARE(relay->post("join", formBody("", code), late).error(), QStringLiteral("invite"));
+    }
+
+    void clockHookNeedsItsFlag()
+    {
+        DevRelayProcess plain({}, false);
+        QVERIFY2(plain.start(), qPrintable(plain.errorString()));
+        QCOMPARE(plain.post("_test/clock", {{"advance", 1000}}).status, 404);
     }
 
     void requestDecideGrant()
