@@ -74,9 +74,11 @@ Item {
         MouseArea { anchors.fill: parent; enabled: splash.visible; hoverEnabled: true }
     }
 
+    // While a sheet is open its own notice shows, above the sheet's dimming.
     Notice {
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
         dark: root.dark
+        opacity: Session.sheet === "" ? 1 : 0
     }
 }

@@ -136,6 +136,14 @@ private slots:
                 const qreal ratio = shot.width() / view->window()->width();
                 const QColor under = shot.pixelColor((corner * ratio).toPoint());
                 QCOMPARE(under.name(), theme == "dark" ? QStringLiteral("#1a1a21") : QStringLiteral("#ffffff"));
+                if (state == "code") {
+                    // Copying raises the notice over the sheet, above the window's dimming.
+                    form->copyCode();
+                    QVERIFY(QFileInfo::exists(view->grab(QStringLiteral("sheet-invite-copied-%1-%2").arg(theme, lang), 200)));
+                    const QList<QQuickItem *> notices = named(panel->parentItem()->parentItem()->parentItem(), "notice");
+                    QCOMPARE(notices.size(), 1);
+                    QCOMPARE(notices.first()->property("text").toString(), lang == "zh" ? QStringLiteral("已复制") : QStringLiteral("Copied"));
+                }
             }
         }
         s->setSheet(QString());

@@ -334,10 +334,13 @@ private slots:
             collect(view.window()->contentItem(), "notice", notices);
             int shown = 0;
             for (QQuickItem *n : notices)
-                shown += n->isVisible() ? 1 : 0;
+                shown += n->isVisible() && n->opacity() > 0 ? 1 : 0;
             return shown;
         };
-        QTRY_COMPARE(shownNotices(), 2);
+        // Only the sheet's own: the window's would sit dimmed behind the sheet.
+        QTRY_COMPARE(shownNotices(), 1);
+        s->setSheet(QString());
+        QTRY_COMPARE(shownNotices(), 1);
     }
 
     void offlineRetry()

@@ -19,7 +19,7 @@ Item {
     palette.placeholderText: dark ? "#8C8C96" : "#8A8A90"
     Rectangle { anchors.fill: parent; color: root.dark ? "#0E0E12" : "#F7F7FA" }
     Workspace { anchors.fill: parent; dark: root.dark }
-    Notice { anchors.top: parent.top; anchors.horizontalCenter: parent.horizontalCenter; dark: root.dark }
+    Notice { anchors.top: parent.top; anchors.horizontalCenter: parent.horizontalCenter; dark: root.dark; opacity: Session.sheet === "" ? 1 : 0 }
 }
 )";
 
