@@ -30,6 +30,7 @@ RowLayout {
         leftPadding: 17
         rightPadding: 17
         text: Session.l("取消", "Cancel")
+        color: enabled ? palette.windowText : Kit.secondary(palette.windowText)
         background: Rectangle {
             radius: 9
             color: Kit.fade(cancelButton.palette.windowText, 0.06)
