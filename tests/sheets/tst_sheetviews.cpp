@@ -117,6 +117,19 @@ private slots:
         QTRY_COMPARE(s->sheet(), QString());
     }
 
+    // Idle, Escape closes the sheet even from the focused field, typed text and all.
+    void escapeClosesWhenIdle()
+    {
+        SheetForm *form = openForm("join");
+        QVERIFY(form);
+        QTRY_VERIFY(shown(window(), "panelField")->hasActiveFocus());
+        type("ABC");
+        QCOMPARE(form->value(), QStringLiteral("ABC"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_COMPARE(s->sheet(), QString());
+        QCOMPARE(server->count("join"), 0);
+    }
+
     void tooLongShowsTheLimit()
     {
         SheetForm *form = openForm("create");
