@@ -1,9 +1,8 @@
 #include "sheetform.h"
 
+#include "conversation/clipboard.h"
 #include "core/session.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 
 namespace {
@@ -44,13 +43,6 @@ const Spec *specOf(const QString &action)
         if (action == QLatin1String(spec.action))
             return &spec;
     return nullptr;
-}
-
-// The clipboard as plain text, the way every copy button of the app writes it.
-void copyText(const QString &text)
-{
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
 }
 
 } // namespace
