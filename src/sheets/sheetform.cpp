@@ -192,9 +192,7 @@ void SheetForm::submit()
     if (!s || !valid() || !m_code.isEmpty())
         return;
     setWorking(true);
-    const QString path = this->path();
-    const QJsonObject body = this->body();
-    s->work([this, path, body]() { return send(path, body); });
+    s->work(send(path(), body()));
 }
 
 void SheetForm::returnKey()
