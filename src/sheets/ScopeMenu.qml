@@ -61,9 +61,10 @@ DesktopButton {
             border.width: 1
             border.color: Kit.fade(list.palette.windowText, 0.1)
         }
-        contentItem: ListView {
+        ListView {
             id: rows
             objectName: "scopeRows"
+            anchors.fill: parent
             clip: true
             model: menu.choices.model
             boundsBehavior: Flickable.StopAtBounds
