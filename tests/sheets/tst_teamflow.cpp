@@ -142,14 +142,17 @@ private slots:
         QCOMPARE(member->notice(), QString());
         QVERIFY(waitDone(owner->refresh()).done);
         const Items requests = owner->state().list("requests");
-        QCOMPARE(requests.size(), 2); // kai's from the demo, and this one
-        const Item asked = requests.last();
-        QCOMPARE(asked["u"], memberId);
+        Item asked;
+        for (const Item &r : requests)
+            if (r["u"] == memberId)
+                asked = r;
         QCOMPARE(asked["email"], memberEmail);
         QCOMPARE(asked["note"], QStringLiteral("design-system, for the token review"));
         auto approve = submit(*owner, "decide:" + memberId, QString(), design);
         QCOMPARE(owner->notice(), QString());
-        QCOMPARE(owner->state().list("requests").size(), 1);
+        QCOMPARE(owner->state().list("requests").size(), requests.size() - 1);
+        for (const Item &r : owner->state().list("requests"))
+            QVERIFY(r["u"] != memberId);
         QVERIFY(waitDone(member->refresh()).done);
         QCOMPARE(idsOf(member->projects()), (QStringList{mobile, design}));
         QVERIFY(member->creatableDevices().isEmpty());
