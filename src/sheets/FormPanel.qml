@@ -31,9 +31,9 @@ PanelSurface {
             surface.forceActiveFocus()
     }
     readonly property bool showingCode: form.code !== ""
-    onShowingCodeChanged: Qt.callLater(settleFocus)
-    onWorkingChanged: if (!working) Qt.callLater(settleFocus)
-    Component.onCompleted: Qt.callLater(settleFocus)
+    onShowingCodeChanged: Qt.callLater(settleFocus) // qmllint disable type
+    onWorkingChanged: if (!working) Qt.callLater(settleFocus) // qmllint disable type
+    Component.onCompleted: Qt.callLater(settleFocus) // qmllint disable type
 
     ColumnLayout {
         width: parent.width
@@ -50,9 +50,9 @@ PanelSurface {
             visible: form.code !== ""
             Layout.fillWidth: true
             spacing: 10
-            Text {
+            PlainText {
                 Layout.fillWidth: true
-                text: Session.l("仅限受邀邮箱使用，24 小时内有效", "Only the invited email can use this code for 24 hours")
+                text: Texts.l(Session.lang, "仅限受邀邮箱使用，24 小时内有效", "Only the invited email can use this code for 24 hours")
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
                 color: Kit.secondary(surface.palette.windowText)
@@ -78,7 +78,7 @@ PanelSurface {
                     color: surface.palette.windowText
                     selectionColor: Kit.fade(Session.accent, 0.45)
                     selectedTextColor: surface.palette.windowText
-                    Accessible.name: Session.l("邀请码", "Invite code")
+                    Accessible.name: Texts.l(Session.lang, "邀请码", "Invite code")
                     // Return copies, whether the code or the form holds the focus.
                     Keys.onReturnPressed: form.returnKey()
                     Keys.onEnterPressed: form.returnKey()
@@ -87,7 +87,7 @@ PanelSurface {
             PanelButtons {
                 objectName: "copyButtons"
                 Layout.fillWidth: true
-                label: Session.l("复制邀请码", "Copy code")
+                label: Texts.l(Session.lang, "复制邀请码", "Copy code")
                 valid: true
                 working: false
                 cancel: false
@@ -99,7 +99,7 @@ PanelSurface {
             visible: form.code === "" && form.input !== ""
             Layout.fillWidth: true
             spacing: 8
-            Text {
+            PlainText {
                 text: form.input
                 font.pixelSize: 13
                 font.weight: Font.Medium
@@ -116,7 +116,7 @@ PanelSurface {
                 Accessible.name: form.input
                 onTextChanged: form.value = text
             }
-            Text {
+            PlainText {
                 objectName: "limitLine"
                 visible: form.tooLong
                 text: form.limitText
@@ -129,8 +129,8 @@ PanelSurface {
             visible: form.code === "" && form.hasScope
             Layout.fillWidth: true
             spacing: 8
-            Text {
-                text: Session.l("访问范围", "Access scope")
+            PlainText {
+                text: Texts.l(Session.lang, "访问范围", "Access scope")
                 font.pixelSize: 13
                 font.weight: Font.Medium
                 color: surface.palette.windowText

@@ -29,7 +29,7 @@ RowLayout {
         implicitHeight: 36
         leftPadding: 17
         rightPadding: 17
-        text: Session.l("取消", "Cancel")
+        text: Texts.l(Session.lang, "取消", "Cancel")
         color: enabled ? palette.windowText : Kit.secondary(palette.windowText)
         background: Rectangle {
             radius: 9
@@ -57,10 +57,9 @@ RowLayout {
                 implicitHeight: 16
                 padding: 0
             }
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.label
-                textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: row.lit ? "black" : Kit.secondary(main.palette.windowText)

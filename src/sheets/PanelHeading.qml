@@ -19,11 +19,10 @@ RowLayout {
         size: 18
         color: Session.accent
     }
-    Text {
+    PlainText {
         objectName: "panelTitle"
         Layout.fillWidth: true
         text: heading.title
-        textFormat: Text.PlainText
         elide: Text.ElideRight
         font.pixelSize: 19
         font.weight: Font.DemiBold
@@ -50,10 +49,11 @@ RowLayout {
             radius: 8
             color: Kit.fade(close.palette.windowText, close.hovered ? 0.08 : 0)
         }
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
-        ToolTip.text: Accessible.name
-        Accessible.name: Session.l("关闭", "Close")
+        Accessible.name: Texts.l(Session.lang, "关闭", "Close")
+        Tip {
+            text: close.Accessible.name
+            shown: close.hovered
+        }
         onClicked: Session.sheet = ""
     }
 }

@@ -19,17 +19,16 @@ DesktopButton {
     implicitHeight: 40
     leftPadding: 12
     rightPadding: 12
-    Accessible.name: Session.l("访问范围", "Access scope")
+    Accessible.name: Texts.l(Session.lang, "访问范围", "Access scope")
     Accessible.description: choices.label
 
     contentItem: RowLayout {
         spacing: 6
-        Text {
+        PlainText {
             objectName: "scopeLabel"
             Layout.fillWidth: true
             text: menu.choices.label
-            textFormat: Text.PlainText
-            elide: Text.ElideMiddle
+                elide: Text.ElideMiddle
             maximumLineCount: 1
             font.pixelSize: 13
             color: menu.palette.windowText
@@ -49,6 +48,8 @@ DesktopButton {
     Popup {
         id: list
         objectName: "scopeList"
+        // While the list is open the window's shortcuts wait.
+        readonly property OpenPopup tracker: OpenPopup { open: list.visible }
         y: menu.height + 4
         width: menu.width
         height: Math.min(rows.contentHeight + topPadding + bottomPadding, 280)
@@ -86,11 +87,10 @@ DesktopButton {
                         size: 12
                         color: choice.value === menu.choices.scope ? choice.palette.windowText : "transparent"
                     }
-                    Text {
+                    PlainText {
                         Layout.fillWidth: true
                         text: choice.item.str("label")
-                        textFormat: Text.PlainText
-                        elide: Text.ElideMiddle
+                                elide: Text.ElideMiddle
                         font.pixelSize: 13
                         color: choice.palette.windowText
                     }

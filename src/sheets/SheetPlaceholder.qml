@@ -21,15 +21,15 @@ PanelSurface {
             title: router.title
             symbol: router.route === "bind" ? "laptopcomputer" : "folder.badge.plus"
         }
-        Text {
+        PlainText {
             Layout.fillWidth: true
-            text: Session.l("即将推出", "Coming soon")
+            text: Texts.l(Session.lang, "即将推出", "Coming soon")
             wrapMode: Text.Wrap
             color: Kit.secondary(surface.palette.windowText)
         }
         PanelButtons {
             Layout.fillWidth: true
-            label: Session.l("好", "OK")
+            label: Texts.l(Session.lang, "好", "OK")
             valid: true
             cancel: false
             onSubmit: Session.sheet = ""

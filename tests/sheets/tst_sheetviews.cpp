@@ -2,6 +2,7 @@
 // and a form that refuses Escape, Return and clicks outside while its request runs.
 #include "sheetfixture.h"
 #include "shots.h"
+#include "design/popupcount.h"
 #include "sheets/sheetform.h"
 #include "../shell/workspaceview.h"
 
@@ -218,8 +219,10 @@ private slots:
         QVERIFY(form);
         QQuickItem *menu = shown(window(), "scopeMenu");
         QVERIFY(menu);
+        const int popups = PopupCount::instance()->count(); // the sheet's own
         QTest::mouseClick(window(), Qt::LeftButton, {}, centre(menu));
         QTRY_VERIFY(shown(window(), "scopeRows"));
+        QCOMPARE(PopupCount::instance()->count(), popups + 1); // window shortcuts wait
         QList<QQuickItem *> rows;
         QTRY_VERIFY((rows = named(window()->contentItem(), "scopeRow")).size() == 7);
         QQuickItem *web = nullptr;
@@ -230,6 +233,7 @@ private slots:
         QTest::mouseClick(window(), Qt::LeftButton, {}, centre(web));
         QTRY_COMPARE(form->scope(), QStringLiteral("p1"));
         QTRY_VERIFY(!shown(window(), "scopeRows"));
+        QTRY_COMPARE(PopupCount::instance()->count(), popups);
         QCOMPARE(shown(window(), "scopeLabel")->property("text").toString(), QStringLiteral("Studio Mac · Web"));
         // Escape closes the list first, then the sheet.
         QTest::mouseClick(window(), Qt::LeftButton, {}, centre(menu));
