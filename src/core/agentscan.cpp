@@ -2,7 +2,10 @@
 
 #include "hostrunner.h"
 
+#include <QTimer>
 #include <algorithm>
+
+AgentScan::AgentScan(std::chrono::milliseconds limit, QObject *parent) : QObject(parent), m_limit(limit) {}
 
 AgentScan::~AgentScan() { close(); }
 
@@ -64,9 +67,16 @@ QCoro::Task<> AgentScan::run(std::stop_token stop)
         if (alive.live() && !stop.stop_requested() && !line.list(agents).isEmpty())
             setScan(line);
     };
+    // The host run ends on a stop or when the time is up; only the stop is silent.
+    std::stop_source host;
+    const std::stop_callback forward(stop, [&host] { host.request_stop(); });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&host] { host.request_stop(); });
+    limit.start(m_limit);
     try {
         const QJsonObject request{{QStringLiteral("cmd"), QStringLiteral("scan")}, {QStringLiteral("stream"), true}};
-        const Item last = co_await m_lifetime(local(request, onLine, stop));
+        const Item last = co_await m_lifetime(local(request, onLine, host.get_token()));
         const Items found = last.list(agents);
         const bool unresolved = std::any_of(found.begin(), found.end(), [](const Item &agent) {
             return agent[QStringLiteral("status")] == QLatin1String("checking");

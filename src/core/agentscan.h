@@ -5,18 +5,21 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <chrono>
 #include <memory>
 #include <stop_token>
 
 // The scan of this machine's agents, run through the host while a binding sheet is open:
 // every reported line with agents becomes `scan`; a run that fails or ends unresolved sets
-// `failed`. The sheet drives it; closing (or destroying) it stops the host.
+// `failed`. A host that never finishes is stopped after `limit` and counts as failed, so the
+// sheet offers another try instead of waiting for good. The sheet drives it; closing (or
+// destroying) it stops the host.
 class AgentScan : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit AgentScan(std::chrono::milliseconds limit = std::chrono::minutes(1), QObject *parent = nullptr);
     ~AgentScan() override;
 
     const Item &scan() const { return m_scan; }
@@ -43,6 +46,7 @@ private:
     QCoro::Task<> run(std::stop_token stop);
 
     Lifetime m_lifetime;
+    std::chrono::milliseconds m_limit;
     Item m_scan;
     bool m_failed = false;
     std::unique_ptr<std::stop_source> m_run;

@@ -34,7 +34,7 @@ Session::Session(SessionOptions options, QObject *parent)
       m_client(std::make_unique<ServiceClient>(m_options.origin, m_options.timings, *m_token)),
       m_notices(std::make_unique<Notices>(m_options.timings.noticeLife)),
       m_drafts(std::make_unique<DraftStore>()),
-      m_scan(std::make_unique<AgentScan>()),
+      m_scan(std::make_unique<AgentScan>(m_options.timings.scanLimit)),
       m_preferences(std::make_unique<Preferences>(*this)),
       m_navigation(std::make_unique<Navigation>(*this)),
       m_sync(std::make_unique<StateSync>(*this, m_options.timings))

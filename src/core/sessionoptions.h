@@ -17,6 +17,7 @@ struct Timings
     ms pollBusy{350};       // poll pause while a reply is in progress
     ms pollIdle{950};       // poll pause otherwise
     ms trimAfter{1000};     // freed memory goes back to the system this long after an apply
+    ms scanLimit{60000};    // an agent scan still running after this is stopped and failed
 };
 
 // What a Session is built with: where the service is and how long things take. An empty
