@@ -53,6 +53,7 @@ Routes::Routes(Store &store, Auth &auth, const Options &options)
     };
     addSpaceRoutes();
     addTeamRoutes();   // after the space routes: "decide" approves here and refuses there
+    addProjectRoutes();
     if (options_.testHooks)
         routes_.insert(QStringLiteral("_test/code"), {false, &Routes::lastCode});
     if (options_.testClock)

@@ -78,6 +78,12 @@ private:
     Reply request(const Call &call, Lock &lock);
     Reply decide(const Call &call, Lock &lock);
     Reply grant(const Call &call, Lock &lock);
+    // Projects and binding this machine (projectroutes.cpp).
+    void addProjectRoutes();
+    Reply project(const Call &call, Lock &lock);
+    Reply projectStatus(const Call &call, Lock &lock);
+    Reply bind(const Call &call, Lock &lock);
+    Reply hostConfigured(const Call &call, Lock &lock);   // the stand-in host's report, by device token
 
     Reply signIn(const QString &user, qint64 now);
 

@@ -105,6 +105,38 @@ public:
     bool approve(const QString &s, const QString &u, const QString &scope);
     // False when `u` holds no access there.
     bool grant(const QString &s, const QString &u, const QString &scope);
+    // --- projects and binding this machine (projects.cpp) ---
+    // What a "project" request asks for; `p` and `t` only for promoting a temporary chat.
+    struct NewProject {
+        QString s;
+        QString name;
+        QString d;
+        bool edit = false;
+        bool temporary = false;
+        QString p;
+        QString t;
+    };
+    // The Mac takes a moment to make the folder: a pending project appears once a status
+    // poll finds it ready, the second poll for it. Returns the new id, or "" with the
+    // error key in `error`.
+    QString startProject(const QString &user, const NewProject &request, QString *error);
+    // Whether the project is ready; false for one unknown to `user`.
+    bool projectReady(const QString &user, const QString &p);
+    // A new device of space `s`, owned by `user`, offline until its Mac reports in. Returns
+    // the device id and sets the token the Mac will use, or "" when `user` may not.
+    QString bindDevice(const QString &user, const QString &s, const QString &name, QString *token);
+    // What the Mac reports after configuring a device with its token: its agents, which of
+    // them the space may use, and a folder made a project. False for an unknown token.
+    struct HostReport {
+        QString id;
+        QString token;
+        QStringList enabled;
+        QList<Agent> agents;
+        QString path;       // "" when no folder came with it
+        bool edit = false;
+        QStringList files;
+    };
+    bool applyHostReport(const HostReport &report);
 
 private:
     struct ReplyJob {
@@ -161,6 +193,19 @@ private:
     QList<Alert> alerts_;
     QList<Run> runs_;
     QList<ReplyJob> jobs_;
+    struct PendingProject {
+        QString user;
+        NewProject request;
+        QString id;
+        int polls = 0;
+    };
+    Project *projectRecord(const QString &id);
+    Device *deviceRecord(const QString &id);
+    QString nameIssue(const QString &name, const QString &d) const;
+    void finishProject(const PendingProject &pending);
+
+    QList<PendingProject> pending_;
+    QHash<QByteArray, QString> deviceTokens_;   // digest of a device token -> device id
     QHash<QString, QByteArray> runPeriods_;   // per space: which period each run falls in
     quint64 changes_ = 0;
     int ids_ = 0;

@@ -154,6 +154,27 @@ QJsonArray withFolder(QJsonArray folders, const Settings &s)
     return folders;
 }
 
+// Up to 20 names at the top of the folder, for the relay's file list.
+QStringList topFiles(const QString &path)
+{
+    QStringList names = QDir(path).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    return names.mid(0, 20);
+}
+
+QJsonObject report(const Settings &s, const QString &token)
+{
+    QJsonObject r{{QStringLiteral("id"), s.id},
+                  {QStringLiteral("token"), token},
+                  {QStringLiteral("enabled"), QJsonArray::fromStringList(s.enabled)},
+                  {QStringLiteral("agents"), probeAgents()}};
+    if (!s.path.isEmpty()) {
+        r.insert(QStringLiteral("path"), s.path);
+        r.insert(QStringLiteral("edit"), s.edit);
+        r.insert(QStringLiteral("files"), QJsonArray::fromStringList(topFiles(s.path)));
+    }
+    return r;
+}
+
 // The locked read-modify-write; false once it has written its refusal.
 bool update(const Settings &s)
 {
@@ -177,6 +198,12 @@ bool update(const Settings &s)
     devices.insert(s.id, device);
     data->insert(QStringLiteral("devices"), devices);
 
+    // The relay hears of it first: a device it refused is not kept here either.
+    if (!reportConfigured(report(s, device.value(QLatin1String("token")).toString()))) {
+        writeRefusal(QStringLiteral("relay refused the device"));
+        return false;
+    }
+
     if (!store::save(*data)) {
         writeRefusal(QStringLiteral("settings not saved"));
         return false;
@@ -186,8 +213,9 @@ bool update(const Settings &s)
 
 } // namespace
 
-// Stores a device's agents, folder and token. The token stays in the settings file: it is
-// never echoed, logged or passed on. A refused request writes nothing.
+// Stores a device's agents, folder and token, once the relay has taken them. The token stays
+// in the settings file and goes only to the relay: it is never echoed or logged. A refused
+// request writes nothing.
 int configure(const QJsonObject &request)
 {
     ::umask(077); // the settings file, its temporary twin, the lock and the folder: owner only

@@ -64,10 +64,26 @@ QJsonObject agent(const QString &id, const QString &status, int count)
     return {{QStringLiteral("id"), id}, {QStringLiteral("status"), status}, {QStringLiteral("count"), count}};
 }
 
+// The stand-in has no model catalog, so an installed agent offers one model.
+QJsonObject probe(const QString &id, const QStringList &dirs)
+{
+    const bool found = !dirs.isEmpty() && !QStandardPaths::findExecutable(id, dirs).isEmpty();
+    return found ? agent(id, QStringLiteral("ready"), 1) : agent(id, QStringLiteral("not_installed"), 0);
+}
+
 } // namespace
 
+QJsonArray probeAgents()
+{
+    const QStringList dirs = searchPath();
+    QJsonArray agents;
+    for (const QString &id : agentIds)
+        agents.append(probe(id, dirs));
+    return agents;
+}
+
 // Every line is the whole picture: first all agents "checking", then one agent resolved
-// per line. The stand-in has no model catalog, so an installed agent offers one model.
+// per line.
 int scan(const QJsonObject &request)
 {
     const bool stream = request.value(QLatin1String("stream")).toBool();
@@ -82,9 +98,7 @@ int scan(const QJsonObject &request)
 
     const QStringList dirs = searchPath();
     for (qsizetype i = 0; i < agentIds.size(); ++i) {
-        const bool found = !dirs.isEmpty() && !QStandardPaths::findExecutable(agentIds[i], dirs).isEmpty();
-        agents[i] = found ? agent(agentIds[i], QStringLiteral("ready"), 1)
-                          : agent(agentIds[i], QStringLiteral("not_installed"), 0);
+        agents[i] = probe(agentIds[i], dirs);
         if (stream) {
             // Paced so the rows visibly fill in one by one.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
