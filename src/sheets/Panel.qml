@@ -27,7 +27,8 @@ Rectangle {
         objectName: "panelView"
         anchors.fill: parent
         focus: true
-        Component.onCompleted: setSource(router.route === "form" ? "FormPanel.qml" : "SheetPlaceholder.qml",
+        Component.onCompleted: setSource(router.route === "project" ? "NewProject.qml"
+                                         : router.route === "bind" ? "BindMac.qml" : "FormPanel.qml",
                                          {key: panel.key})
     }
 }

@@ -29,8 +29,15 @@ bool assign(T &field, const T &value)
 
 BindMacForm::BindMacForm(QObject *parent) : BindMacForm(nullptr, parent) {}
 
-BindMacForm::BindMacForm(Session *session, QObject *parent) : Controller(session, parent)
+BindMacForm::BindMacForm(Session *session, QObject *parent)
+    : Controller(session, parent), m_rows(new ItemListModel(this))
 {
+    QObject::connect(this, &BindMacForm::changed, this, [this] {
+        Items rows;
+        for (const QVariant &row : agents())
+            rows.append(ItemListModel::fromVariant(row));
+        m_rows->setItems(rows);
+    });
     if (Session *s = this->session()) {
         QObject::connect(s, &Session::scanChanged, this, &BindMacForm::onScan);
         follow(&BindMacForm::changed, {&Session::scanFailedChanged, &Session::derivedChanged});

@@ -2,9 +2,11 @@
 
 #include "core/controller.h"
 #include "core/item.h"
+#include "core/itemlistmodel.h"
 
 #include <QQmlEngine>
 #include <QStringList>
+#include <QUrl>
 
 // The binding of this Mac for "bind" (a new device), "bind:<device>" (its agents and folder)
 // and "folder" (a folder through the device this Mac is bound as, binding it first when it
@@ -33,6 +35,8 @@ class BindMacForm : public Controller
     Q_PROPERTY(bool valid READ valid NOTIFY changed)
     // The scan's agents as rows: {id, name, detail, checked, enabled}.
     Q_PROPERTY(QVariantList agents READ agents NOTIFY changed)
+    // The same rows keyed by agent id, for the view's list.
+    Q_PROPERTY(ItemListModel *rows READ rows CONSTANT)
     Q_PROPERTY(QString deviceTitle READ deviceTitle NOTIFY changed)
     Q_PROPERTY(QString reviewTitle READ reviewTitle NOTIFY changed)
     Q_PROPERTY(QString reviewMessage READ reviewMessage NOTIFY changed)
@@ -64,6 +68,7 @@ public:
     bool invalidName() const;
     bool valid() const;
     QVariantList agents() const;
+    ItemListModel *rows() const { return m_rows; }
     QString deviceTitle() const;
     QString reviewTitle() const;
     QString reviewMessage() const;
@@ -73,6 +78,8 @@ public:
     Q_INVOKABLE void toggleAgent(const QString &agentID, bool on);
     // A folder from the folder dialog: a different one clears both folder options.
     Q_INVOKABLE void chooseFolder(const QString &folder);
+    // The same, from the folder dialog's URL.
+    Q_INVOKABLE void chooseFolderAt(const QUrl &folder) { chooseFolder(folder.toLocalFile()); }
     Q_INVOKABLE void retry();
     Q_INVOKABLE void connect();
 
@@ -106,4 +113,5 @@ private:
     bool m_working = false;
     QString m_failure;
     bool m_scanEmpty = true;
+    ItemListModel *m_rows;
 };

@@ -25,9 +25,23 @@ QCoro::Task<> nothing() { co_return; }
 
 NewProjectForm::NewProjectForm(QObject *parent) : NewProjectForm(nullptr, parent) {}
 
-NewProjectForm::NewProjectForm(Session *session, QObject *parent) : Controller(session, parent)
+NewProjectForm::NewProjectForm(Session *session, QObject *parent)
+    : Controller(session, parent), m_devices(new ItemListModel(this))
 {
     follow(&NewProjectForm::changed, {&Session::derivedChanged});
+    const auto listDevices = [this] {
+        if (const Session *s = this->session())
+            m_devices->setItems(s->creatableDevices());
+    };
+    if (Session *s = this->session())
+        connect(s, &Session::derivedChanged, this, listDevices);
+    listDevices();
+}
+
+QString NewProjectForm::deviceTitle() const
+{
+    const Session *s = session();
+    return s ? at(s->devices(), selected()).title() : QString();
 }
 
 NewProjectForm::~NewProjectForm() = default;

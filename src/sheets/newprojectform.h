@@ -2,6 +2,7 @@
 
 #include "core/controller.h"
 #include "core/item.h"
+#include "core/itemlistmodel.h"
 
 #include <QQmlEngine>
 
@@ -25,6 +26,9 @@ class NewProjectForm : public Controller
     Q_PROPERTY(bool online READ online NOTIFY changed)
     Q_PROPERTY(QString issue READ issue NOTIFY changed)
     Q_PROPERTY(bool valid READ valid NOTIFY changed)
+    // The Macs a project can go to, for the device menu, and the chosen one's title.
+    Q_PROPERTY(ItemListModel *devices READ devices CONSTANT)
+    Q_PROPERTY(QString deviceTitle READ deviceTitle NOTIFY changed)
     // The wait between two "projectStatus" polls, in milliseconds.
     Q_PROPERTY(int pollInterval READ pollInterval WRITE setPollInterval NOTIFY changed)
 
@@ -49,6 +53,8 @@ public:
     int pollInterval() const { return m_pollInterval; }
     void setPollInterval(int ms);
 
+    ItemListModel *devices() const { return m_devices; }
+    QString deviceTitle() const;
     QString selected() const;
     bool online() const;
     QString issue() const;
@@ -82,4 +88,5 @@ private:
     // The project a successful "project" made: a retry polls it again rather than making a
     // second one.
     QString m_created;
+    ItemListModel *m_devices;
 };

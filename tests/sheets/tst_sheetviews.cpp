@@ -73,12 +73,15 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("title");
-        QTest::newRow("project") << "project" << "sheetPlaceholder" << "New project";
-        QTest::newRow("promote") << "promote:p4" << "sheetPlaceholder" << "Create project from chat";
-        QTest::newRow("bind device") << "bind:d1" << "sheetPlaceholder" << "Agents & folders";
-        QTest::newRow("folder") << "folder" << "sheetPlaceholder" << "Connect a local folder";
-        QTest::newRow("create") << "create" << "formPanel" << "Create team";
-        QTest::newRow("grant") << "grant:u7" << "formPanel" << "Replace all access";
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("project") << "project" << "newProject" << "New project" << 424.0;
+        QTest::newRow("temporary") << "temporary" << "newProject" << "Temporary chat" << 424.0;
+        QTest::newRow("promote") << "promote:p4" << "newProject" << "Create project from chat" << 424.0;
+        QTest::newRow("bind") << "bind" << "bindMac" << "Connect Mac" << 448.0;
+        QTest::newRow("bind device") << "bind:d1" << "bindMac" << "Agents & folders" << 448.0;
+        QTest::newRow("folder") << "folder" << "bindMac" << "Connect a local folder" << 448.0;
+        QTest::newRow("create") << "create" << "formPanel" << "Create team" << 424.0;
+        QTest::newRow("grant") << "grant:u7" << "formPanel" << "Replace all access" << 424.0;
     }
 
     void routes()
@@ -86,13 +89,14 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, view);
         QFETCH(QString, title);
+        QFETCH(qreal, width);
         s->setSheet(key);
         QTRY_VERIFY(shown(window(), view));
         QQuickItem *heading = shown(window(), "panelTitle");
         QVERIFY(heading);
         QCOMPARE(heading->property("text").toString(), title);
         // The sheet is as wide as the form.
-        QCOMPARE(shown(window(), view)->width(), 424.0);
+        QCOMPARE(shown(window(), view)->width(), width);
         // The close button closes it.
         QTest::mouseClick(window(), Qt::LeftButton, {}, centre(shown(window(), "panelClose")));
         QTRY_COMPARE(s->sheet(), QString());

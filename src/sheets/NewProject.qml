@@ -1,0 +1,206 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumvark.App
+import Lumvark.Core
+import Lumvark.Design
+import Lumvark.Sheets
+
+// The sheet for a new project folder ("project"), a temporary chat ("temporary") and a
+// temporary chat made a project ("promote:<id>"): the name, the Mac, the edit switch for
+// owners, the first broken rule, and Create, which polls until the project is there.
+PanelSurface {
+    id: surface
+    objectName: "newProject"
+    property alias key: router.key
+    readonly property alias form: form
+    readonly property bool temporary: router.action === "temporary"
+    readonly property bool promote: router.action === "promote"
+    working: form.working
+    focus: true
+
+    SheetRouter { id: router }
+    NewProjectForm {
+        id: form
+        action: router.action
+        target: router.target
+    }
+
+    Keys.onReturnPressed: form.create()
+    Keys.onEnterPressed: form.create()
+
+    function settleFocus() {
+        if (field.visible && field.enabled)
+            field.forceActiveFocus()
+        else
+            surface.forceActiveFocus()
+    }
+    onWorkingChanged: if (!working) Qt.callLater(settleFocus)
+    Component.onCompleted: {
+        form.showDefaults()
+        Qt.callLater(settleFocus)
+    }
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 0
+
+        PanelHeading {
+            Layout.fillWidth: true
+            title: router.title
+            symbol: surface.temporary ? "clock" : "folder"
+        }
+        Text {
+            objectName: "newProjectCaption"
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            Layout.bottomMargin: 23
+            text: surface.temporary ? Session.l("仅自己可见，稍后可转为项目", "Only you can see this chat. Turn it into a project at any time.")
+                : surface.promote ? Session.l("保留原会话和文件，目录沿用设备权限", "Keep the conversation and files. Device permissions apply.")
+                : Session.l("在所选 Mac 上创建空目录", "Create an empty folder on the selected Mac")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            lineHeightMode: Text.FixedHeight
+            lineHeight: font.pixelSize + 6
+            font.pixelSize: 13
+            color: Kit.secondary(surface.palette.windowText)
+        }
+        Text {
+            visible: !surface.temporary
+            Layout.bottomMargin: 8
+            text: Session.l("项目名称", "Project name")
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: surface.palette.windowText
+        }
+        PanelInput {
+            id: field
+            objectName: "projectName"
+            visible: !surface.temporary
+            Layout.fillWidth: true
+            Layout.bottomMargin: 16
+            placeholderText: Session.l("输入项目名称", "Enter a project name")
+            text: form.name
+            invalid: form.issue !== "" && form.online
+            Accessible.name: Session.l("项目名称", "Project name")
+            onTextChanged: form.name = text
+        }
+
+        SheetCard {
+            Layout.fillWidth: true
+            implicitHeight: settings.implicitHeight
+            fill: 0.032
+            edge: 0.08
+            ColumnLayout {
+                id: settings
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 13
+                anchors.rightMargin: 13
+                spacing: 0
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 46
+                    spacing: 9
+                    Icon {
+                        Layout.preferredWidth: 17
+                        name: "desktopcomputer"
+                        size: 14
+                        color: Kit.secondary(surface.palette.windowText)
+                    }
+                    Text {
+                        text: Session.l("设备", "Device")
+                        textFormat: Text.PlainText
+                        color: surface.palette.windowText
+                    }
+                    Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
+                    Rectangle {
+                        objectName: "onlineLight"
+                        implicitWidth: 6
+                        implicitHeight: 6
+                        radius: 3
+                        color: form.online ? Kit.rgb(0x59C6A9) : "grey"
+                    }
+                    Text {
+                        objectName: "promotedDevice"
+                        visible: surface.promote
+                        Layout.maximumWidth: 220
+                        text: form.deviceTitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: surface.palette.windowText
+                    }
+                    DeviceMenu {
+                        visible: !surface.promote
+                        Layout.maximumWidth: 240
+                        form: form
+                    }
+                }
+                Rectangle {
+                    visible: edits.visible
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: Kit.fade(surface.palette.windowText, 0.08)
+                }
+                RowLayout {
+                    id: edits
+                    visible: !surface.promote && Session.owner
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 46
+                    spacing: 9
+                    Icon {
+                        Layout.preferredWidth: 17
+                        name: "square.and.pencil"
+                        size: 14
+                        color: Kit.secondary(surface.palette.windowText)
+                    }
+                    Text {
+                        text: Session.l("允许项目编辑", "Allow project edits")
+                        textFormat: Text.PlainText
+                        color: surface.palette.windowText
+                    }
+                    Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
+                    Switch {
+                        id: editSwitch
+                        objectName: "editSwitch"
+                        checked: form.edit
+                        padding: 0
+                        scale: 0.8
+                        palette.highlight: Session.accent
+                        Accessible.name: Session.l("允许项目编辑", "Allow project edits")
+                        onToggled: form.edit = checked
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "projectIssue"
+            visible: form.issue !== ""
+            Layout.fillWidth: true
+            Layout.topMargin: 9
+            text: form.issue
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: "red"
+        }
+
+        PanelButtons {
+            objectName: "newProjectButtons"
+            Layout.fillWidth: true
+            Layout.topMargin: 26
+            label: form.working ? Session.l("创建中", "Creating")
+                 : surface.temporary ? Session.l("开始会话", "Start chat")
+                 : Session.l("创建项目", "Create project")
+            valid: form.valid
+            working: form.working
+            onSubmit: form.create()
+        }
+    }
+}
