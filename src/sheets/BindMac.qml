@@ -208,21 +208,15 @@ PanelSurface {
                         width: ListView.view.width
                         height: 36
                         spacing: 10
-                        CheckBox {
+                        SheetCheck {
                             id: tick
                             objectName: "agentTick"
                             checked: agentRow.item.yes("checked")
                             enabled: agentRow.item.yes("enabled")
-                            padding: 0
-                            spacing: 9
-                            palette.highlight: Session.accent
-                            palette.button: Session.accent
                             Accessible.name: agentRow.item.str("name")
                             onToggled: form.toggleAgent(agentRow.item.id, checked)
                             contentItem: RowLayout {
                                 spacing: 9
-                                // Leaves room for the box the style draws at the start.
-                                Item { implicitWidth: tick.indicator ? tick.indicator.width : 0 }
                                 AgentLabel { agent: agentRow.item.id }
                                 Text {
                                     text: agentRow.item.str("name")
@@ -230,7 +224,6 @@ PanelSurface {
                                     color: tick.enabled ? surface.palette.windowText : Kit.secondary(surface.palette.windowText)
                                 }
                             }
-                            HoverHandler { cursorShape: Qt.PointingHandCursor }
                         }
                         Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
                         Text {
@@ -289,27 +282,21 @@ PanelSurface {
                     }
                     onClicked: folderDialog.open()
                 }
-                CheckBox {
+                SheetCheck {
                     objectName: "historyOption"
                     visible: form.path !== ""
-                    implicitHeight: 29
-                    padding: 0
+                    Layout.preferredHeight: 29
                     text: Session.l("将此目录的原生会话导入私有列表", "Import native chats as private")
                     checked: form.history
-                    palette.highlight: Session.accent
                     onToggled: form.history = checked
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
-                CheckBox {
+                SheetCheck {
                     objectName: "editOption"
                     visible: form.path !== ""
-                    implicitHeight: 29
-                    padding: 0
+                    Layout.preferredHeight: 29
                     text: Session.l("允许机主逐次确认项目内编辑", "Allow owner-approved edits")
                     checked: form.edit
-                    palette.highlight: Session.accent
                     onToggled: form.edit = checked
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
             }
         }

@@ -101,43 +101,59 @@ PanelSurface {
                 anchors.rightMargin: 13
                 spacing: 0
 
-                RowLayout {
+                // Plain anchors: the Mac's title takes what the caption leaves.
+                Item {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 46
-                    spacing: 9
-                    Icon {
-                        Layout.preferredWidth: 17
-                        name: "desktopcomputer"
-                        size: 14
-                        color: Kit.secondary(surface.palette.windowText)
+                    Row {
+                        id: deviceCaption
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 9
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 17
+                            name: "desktopcomputer"
+                            size: 14
+                            color: Kit.secondary(surface.palette.windowText)
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Session.l("设备", "Device")
+                            textFormat: Text.PlainText
+                            color: surface.palette.windowText
+                        }
                     }
-                    Text {
-                        text: Session.l("设备", "Device")
-                        textFormat: Text.PlainText
-                        color: surface.palette.windowText
-                    }
-                    Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
-                    Rectangle {
-                        objectName: "onlineLight"
-                        implicitWidth: 6
-                        implicitHeight: 6
-                        radius: 3
-                        color: form.online ? Kit.rgb(0x59C6A9) : "grey"
-                    }
-                    Text {
-                        objectName: "promotedDevice"
-                        visible: surface.promote
-                        Layout.maximumWidth: 220
-                        text: form.deviceTitle
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: surface.palette.windowText
-                    }
-                    DeviceMenu {
-                        visible: !surface.promote
-                        Layout.maximumWidth: 240
-                        form: form
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 9
+                        readonly property real room: parent.width - deviceCaption.width - 4 - 15
+                        Rectangle {
+                            objectName: "onlineLight"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 6
+                            height: 6
+                            radius: 3
+                            color: form.online ? Kit.rgb(0x59C6A9) : "grey"
+                        }
+                        Text {
+                            objectName: "promotedDevice"
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: surface.promote
+                            width: Math.min(implicitWidth, parent.room)
+                            text: form.deviceTitle
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            color: surface.palette.windowText
+                        }
+                        DeviceMenu {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: !surface.promote
+                            width: Math.min(implicitWidth, parent.room)
+                            form: form
+                        }
                     }
                 }
                 Rectangle {
@@ -146,34 +162,36 @@ PanelSurface {
                     implicitHeight: 1
                     color: Kit.fade(surface.palette.windowText, 0.08)
                 }
-                RowLayout {
+                Item {
                     id: edits
                     visible: !surface.promote && Session.owner
                     Layout.fillWidth: true
                     Layout.preferredHeight: 46
-                    spacing: 9
-                    Icon {
-                        Layout.preferredWidth: 17
-                        name: "square.and.pencil"
-                        size: 14
-                        color: Kit.secondary(surface.palette.windowText)
+                    Row {
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 9
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 17
+                            name: "square.and.pencil"
+                            size: 14
+                            color: Kit.secondary(surface.palette.windowText)
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Session.l("允许项目编辑", "Allow project edits")
+                            textFormat: Text.PlainText
+                            color: surface.palette.windowText
+                        }
                     }
-                    Text {
-                        text: Session.l("允许项目编辑", "Allow project edits")
-                        textFormat: Text.PlainText
-                        color: surface.palette.windowText
-                    }
-                    Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
-                    Switch {
-                        id: editSwitch
+                    SheetSwitch {
                         objectName: "editSwitch"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
                         checked: form.edit
-                        padding: 0
-                        scale: 0.8
-                        palette.highlight: Session.accent
                         Accessible.name: Session.l("允许项目编辑", "Allow project edits")
                         onToggled: form.edit = checked
-                        HoverHandler { cursorShape: Qt.PointingHandCursor }
                     }
                 }
             }
