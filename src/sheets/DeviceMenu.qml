@@ -51,6 +51,12 @@ DesktopButton {
         height: Math.min(rows.contentHeight + topPadding + bottomPadding, 240)
         padding: 5
         focus: true
+        // Taken after the click that opened it has settled: the button keeps the focus
+        // otherwise, and Escape would close the sheet under the list.
+        onOpened: Qt.callLater(rows.forceActiveFocus)
+        // Modal over the modal sheet, so Escape reaches the list first.
+        modal: true
+        dim: false
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: Rectangle {
             radius: 10
@@ -63,6 +69,7 @@ DesktopButton {
             anchors.fill: parent
             clip: true
             model: menu.form.devices
+            focus: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollIndicator.vertical: ScrollIndicator {}
             delegate: DesktopButton {
