@@ -3,7 +3,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
-import Lumvark.App
 import Lumvark.Core
 import Lumvark.Design
 import Lumvark.Shell

@@ -1,8 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
-import Lumvark.App
 import Lumvark.Core
 import Lumvark.Design
 import Lumvark.Sheets
