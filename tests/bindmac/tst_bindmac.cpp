@@ -164,6 +164,8 @@ private slots:
         QTest::newRow("configure fails: unbind in the space of Allow") << "rollback";
         QTest::newRow("bind answer without an id") << "noid";
         QTest::newRow("an existing device is never unbound") << "existing-fails";
+        QTest::newRow("change a device's agents") << "change";
+        QTest::newRow("a folder through the bound device") << "folder";
     }
 
     void connection()
@@ -176,8 +178,9 @@ private slots:
         server.fallback("state", [](const ScriptedServer::Request &) {
             return ScriptedServer::json(200, QJsonDocument(document()).toJson(QJsonDocument::Compact));
         });
-        const bool existing = script == QLatin1String("existing-fails");
-        s->setSheet(existing ? "bind:d1" : "bind");
+        const bool folder = script == QLatin1String("folder");
+        const bool existing = script == QLatin1String("existing-fails") || script == QLatin1String("change") || folder;
+        s->setSheet(folder ? "folder" : existing ? "bind:d1" : "bind");
         s->stopScan(); // the scan is set by hand below
         server.answer("bind", ScriptedServer::json(200, script == QLatin1String("noid") ? R"({"token":"secret"})"
                                                                                         : R"({"id":"dNew","token":"secret"})"));
@@ -187,10 +190,17 @@ private slots:
         QFile::remove(dir.filePath("request"));
 
         BindMacForm f(s.get(), nullptr);
-        f.setTarget(existing ? "d1" : "");
+        f.setTarget(existing && !folder ? "d1" : "");
+        f.setFindLocal(folder);
         s->setScan(Item(scan(existing ? QJsonArray{"d1"} : QJsonArray{})));
         f.toggleAgent("codex", true);
+        f.toggleAgent("opencode", false);
         f.setName("  Ada's Mac  ");
+        if (folder) {
+            QVERIFY(!f.valid()); // a folder is needed
+            f.chooseFolder(dir.path());
+            f.setEdit(true);
+        }
         QVERIFY(f.valid());
         f.connect();
         QVERIFY(f.working());
@@ -208,23 +218,32 @@ private slots:
         }
         const QJsonObject request = hostRequest();
         QCOMPARE(request.value("cmd").toString(), QStringLiteral("configure"));
-        QCOMPARE(request.value("enabled").toArray().first().toString(), QStringLiteral("codex"));
-        QVERIFY(!request.contains("path"));
+        QCOMPARE(request.value("enabled").toArray(), QJsonArray{"codex"});
+        QCOMPARE(request.contains("path"), folder);
+        if (folder) {
+            QCOMPARE(request.value("path").toString(), dir.path());
+            QCOMPARE(request.value("history").toBool(true), false);
+            QCOMPARE(request.value("edit").toBool(), true);
+        }
         QFile args(dir.filePath("args"));
         QVERIFY(args.open(QIODevice::ReadOnly));
         QVERIFY(!args.readAll().contains("secret")); // the token goes by standard input only
         if (existing) {
             QCOMPARE(request.value("id").toString(), QStringLiteral("d1"));
             QVERIFY(!request.contains("token"));
+            QCOMPARE(server.count("bind"), 0);
             QCOMPARE(server.count("unbind"), 0);
-            QCOMPARE(s->notice(), QStringLiteral("Manage this on the connected Mac"));
-            return;
+            if (fails) {
+                QCOMPARE(s->notice(), QStringLiteral("Manage this on the connected Mac"));
+                return;
+            }
+        } else {
+            QCOMPARE(request.value("id").toString(), QStringLiteral("dNew"));
+            QCOMPARE(request.value("token").toString(), QStringLiteral("secret"));
+            const QJsonObject bind = server.requests("bind").first().json();
+            QCOMPARE(bind.value("name").toString(), QStringLiteral("Ada's Mac"));
+            QCOMPARE(bind.value("s").toString(), QStringLiteral("s1"));
         }
-        QCOMPARE(request.value("id").toString(), QStringLiteral("dNew"));
-        QCOMPARE(request.value("token").toString(), QStringLiteral("secret"));
-        const QJsonObject bind = server.requests("bind").first().json();
-        QCOMPARE(bind.value("name").toString(), QStringLiteral("Ada's Mac"));
-        QCOMPARE(bind.value("s").toString(), QStringLiteral("s1"));
         if (script == QLatin1String("rollback")) {
             QTRY_COMPARE(server.count("unbind"), 1);
             const QJsonObject unbind = server.requests("unbind").first().json();
