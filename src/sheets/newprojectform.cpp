@@ -7,6 +7,8 @@
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Waits `ms`, or less when the stop token fires.
@@ -28,6 +30,9 @@ NewProjectForm::NewProjectForm(QObject *parent) : NewProjectForm(nullptr, parent
 NewProjectForm::NewProjectForm(Session *session, QObject *parent)
     : Controller(session, parent), m_devices(new ItemListModel(this))
 {
+    // Before the views hear of the new document.
+    if (Session *s = this->session())
+        connect(s, &Session::derivedChanged, this, [this] { m_takenKnown = false; });
     follow(&NewProjectForm::changed, {&Session::derivedChanged});
     const auto listDevices = [this] {
         if (const Session *s = this->session())
@@ -119,7 +124,12 @@ bool NewProjectForm::online() const
     return s && !d.isEmpty() && !at(s->creatableDevices(), d).isEmpty();
 }
 
-QString NewProjectForm::nameIssue(const QString &trimmed, const QString &device, const Items &projects, bool zh)
+QString NewProjectForm::nameKey(const QString &device, const QString &name)
+{
+    return device + QLatin1Char('\n') + name.toLower();
+}
+
+QString NewProjectForm::ruleIssue(const QString &trimmed, bool taken, bool zh)
 {
     static const QRegularExpression forbidden(QStringLiteral("[/\\\\:\\x00-\\x1f]"));
     auto l = [zh](const char *z, const char *e) { return QString::fromUtf8(zh ? z : e); };
@@ -129,11 +139,31 @@ QString NewProjectForm::nameIssue(const QString &trimmed, const QString &device,
         return l("名称不能以点开头，也不能包含 /、\\ 或 :", "Avoid a leading dot, /, \\ or :");
     if (trimmed.toUcs4().size() > 80)
         return l("项目名称最多 80 个字符", "Use at most 80 characters");
-    const QString lower = trimmed.toLower();
-    for (const Item &p : projects)
-        if (!p.yes(QStringLiteral("temporary")) && p[QStringLiteral("d")] == device && p.title().toLower() == lower)
-            return l("这台设备上已有同名项目", "Project name already in use on this Mac");
+    if (taken)
+        return l("这台设备上已有同名项目", "Project name already in use on this Mac");
     return {};
+}
+
+QString NewProjectForm::nameIssue(const QString &trimmed, const QString &device, const Items &projects, bool zh)
+{
+    const QString key = nameKey(device, trimmed);
+    const bool taken = std::any_of(projects.begin(), projects.end(), [&](const Item &p) {
+        return !p.yes(QStringLiteral("temporary")) && nameKey(p[QStringLiteral("d")], p.title()) == key;
+    });
+    return ruleIssue(trimmed, taken, zh);
+}
+
+const QSet<QString> &NewProjectForm::takenNames() const
+{
+    if (!m_takenKnown) {
+        m_taken.clear();
+        if (const Session *s = session())
+            for (const Item &p : s->projects())
+                if (!p.yes(QStringLiteral("temporary")))
+                    m_taken.insert(nameKey(p[QStringLiteral("d")], p.title()));
+        m_takenKnown = true;
+    }
+    return m_taken;
 }
 
 QString NewProjectForm::issue() const
@@ -145,7 +175,8 @@ QString NewProjectForm::issue() const
         return l("设备离线或没有创建权限", "Mac offline or access unavailable");
     if (m_action == QLatin1String("temporary"))
         return {};
-    return nameIssue(m_name.trimmed(), selected(), s->projects(), s->lang() == QLatin1String("zh"));
+    const QString trimmed = m_name.trimmed();
+    return ruleIssue(trimmed, takenNames().contains(nameKey(selected(), trimmed)), s->lang() == QLatin1String("zh"));
 }
 
 bool NewProjectForm::valid() const

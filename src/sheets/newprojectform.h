@@ -5,6 +5,7 @@
 #include "core/itemlistmodel.h"
 
 #include <QQmlEngine>
+#include <QSet>
 
 // The new-project sheet for "project" (an empty folder on a chosen Mac), "temporary" (a chat
 // only its creator sees) and "promote" (a temporary chat's project made real): the name
@@ -68,6 +69,8 @@ public:
 
     // The name rule that a trimmed name breaks on `device`, or "" (online checked apart).
     static QString nameIssue(const QString &trimmed, const QString &device, const Items &projects, bool zh);
+    // The key of a name on a Mac, as the duplicate rule compares them.
+    static QString nameKey(const QString &device, const QString &name);
     // The first `count` user-perceived characters of `text`.
     static QString firstCharacters(const QString &text, int count);
 
@@ -76,6 +79,11 @@ signals:
 
 private:
     QCoro::Task<> run(QString key, QJsonObject body, QString chat);
+    // The rule a trimmed name breaks, given whether the Mac already has it.
+    static QString ruleIssue(const QString &trimmed, bool taken, bool zh);
+    // The names of the document's projects by Mac, made once per document: the rules run at
+    // every keystroke over spaces with thousands of projects.
+    const QSet<QString> &takenNames() const;
     void setWorking(bool value);
 
     QString m_action;
@@ -89,4 +97,6 @@ private:
     // second one.
     QString m_created;
     ItemListModel *m_devices;
+    mutable QSet<QString> m_taken;
+    mutable bool m_takenKnown = false;
 };
