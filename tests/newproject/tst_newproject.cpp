@@ -165,14 +165,16 @@ private slots:
         server.answer("project", ScriptedServer::json(200, R"({"p":"pn"})"));
         if (script == QLatin1String("retry"))
             server.answer("projectStatus", ScriptedServer::json(500, R"({"error":"host"})"));
-        server.fallback("projectStatus", [&](const ScriptedServer::Request &) {
-            return ScriptedServer::json(200, script == QLatin1String("never") ? R"({"ready":false})" : R"({"ready":true})");
+        // Never ready for "moved" too, so the sheet change, not a finished run, ends it.
+        const bool never = script == QLatin1String("never") || script == QLatin1String("moved");
+        server.fallback("projectStatus", [never](const ScriptedServer::Request &) {
+            return ScriptedServer::json(200, never ? R"({"ready":false})" : R"({"ready":true})");
         });
 
         NewProjectForm f(s.get(), nullptr);
         f.setAction(promote ? "promote" : "project");
         f.setTarget(promote ? "tmp" : "");
-        f.setPollInterval(1);
+        f.setPollInterval(script == QLatin1String("moved") ? 20 : 1); // room to move before the polls run out
         f.showDefaults();
         if (!promote)
             f.setName("  api ");
@@ -185,6 +187,10 @@ private slots:
             QTRY_VERIFY(!f.working());
             QVERIFY(s->notice().isEmpty());
             QVERIFY(s->project() != QLatin1String("pn"));
+            const int polls = server.count("projectStatus");
+            QVERIFY(polls < NewProjectForm::kPolls);
+            QTest::qWait(30);
+            QCOMPARE(server.count("projectStatus"), polls); // no poll after the stop
             return;
         }
         QTRY_VERIFY(!f.working());
