@@ -1,6 +1,7 @@
 // The binding and new-project forms end to end against the fake relay and the stand-in host:
 // bind this machine and see it online with its agent, connect a folder through it, create a
-// project and a temporary chat, and promote a temporary chat with its conversation.
+// project and a temporary chat, and promote a temporary chat with its conversation; a
+// failed configure takes back the device it bound.
 #include "devrelayprocess.h"
 #include "sessiontesting.h"
 #include "sheets/bindmacform.h"
@@ -158,6 +159,27 @@ private slots:
         }));
         const Item now = byTitle(s->devices(), QStringLiteral("Flow Mac 流程"));
         QVERIFY(!at(now.list("agents"), "codex").yes("enabled"));
+    }
+
+    // The host refuses (the folder went away before Allow): the device bound for it is
+    // unbound again in the same space, and the form stays open.
+    void failedConfigureUnbinds()
+    {
+        const QString folder = dir.filePath("work/Gone");
+        QVERIFY(QDir().mkpath(folder));
+        const int devices = int(s->devices().size());
+        QVERIFY(bindThrough("bind", false, [&](BindMacForm &form) {
+            form.setName(QStringLiteral("Short-lived Mac"));
+            form.toggleAgent("codex", true);
+            form.chooseFolder(folder);
+            QVERIFY(QDir(folder).removeRecursively());
+        }));
+        QCOMPARE(s->sheet(), QStringLiteral("bind"));
+        QCOMPARE(s->notice(), QStringLiteral("Manage this on the connected Mac"));
+        QVERIFY(waitDone(s->refresh()).done);
+        QCOMPARE(s->devices().size(), devices);
+        QVERIFY(byTitle(s->devices(), QStringLiteral("Short-lived Mac")).isEmpty());
+        s->setSheet(QString());
     }
 
     void createAProject()
