@@ -99,6 +99,8 @@ private slots:
         QVERIFY(login.done && !login.error);
         const auto first = waitDone(s->refresh());
         QVERIFY(first.done && !first.error);
+        // The demo's replies finish while this runs; their "Reply ready" would hide a failure.
+        s->pref("alerts", false);
     }
 
     void cleanupTestCase()
