@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Lumvark.Core
@@ -46,11 +45,11 @@ PanelSurface {
             surface.forceActiveFocus()
     }
     readonly property string phase: form.phase
-    onPhaseChanged: Qt.callLater(settleFocus)
-    onWorkingChanged: if (!working) Qt.callLater(settleFocus)
+    onPhaseChanged: Qt.callLater(settleFocus) // qmllint disable type
+    onWorkingChanged: if (!working) Qt.callLater(settleFocus) // qmllint disable type
     Component.onCompleted: {
         form.applyDefaults()
-        Qt.callLater(settleFocus)
+        Qt.callLater(settleFocus) // qmllint disable type
     }
 
     ColumnLayout {
@@ -80,18 +79,16 @@ PanelSurface {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 5
-                    Text {
+                    PlainText {
                         Layout.fillWidth: true
-                        text: Session.l("正在检测本机 Agent", "Checking agents on this Mac")
-                        textFormat: Text.PlainText
+                        text: Texts.l(Session.lang, "正在检测本机 Agent", "Checking agents on this Mac")
                         wrapMode: Text.Wrap
                         font.weight: Font.Medium
                         color: surface.palette.windowText
                     }
-                    Text {
+                    PlainText {
                         Layout.fillWidth: true
-                        text: Session.l("检查登录状态与可用模型", "Checking sign-in and available models")
-                        textFormat: Text.PlainText
+                        text: Texts.l(Session.lang, "检查登录状态与可用模型", "Checking sign-in and available models")
                         wrapMode: Text.Wrap
                         font.pixelSize: 12
                         color: Kit.secondary(surface.palette.windowText)
@@ -112,12 +109,11 @@ PanelSurface {
                 size: 14
                 color: Kit.secondary(surface.palette.windowText)
             }
-            Text {
+            PlainText {
                 objectName: "scanFailureText"
                 Layout.fillWidth: true
                 text: form.failure !== "" ? form.failure
-                    : Session.l("未能读取本机 Agent，请重新检测", "Couldn’t check local agents. Try again.")
-                textFormat: Text.PlainText
+                    : Texts.l(Session.lang, "未能读取本机 Agent，请重新检测", "Couldn’t check local agents. Try again.")
                 wrapMode: Text.Wrap
                 color: Kit.secondary(surface.palette.windowText)
             }
@@ -126,7 +122,7 @@ PanelSurface {
             objectName: "retryButtons"
             visible: form.phase === "failure"
             Layout.fillWidth: true
-            label: Session.l("重新检测", "Try again")
+            label: Texts.l(Session.lang, "重新检测", "Try again")
             valid: true
             working: false
             onSubmit: form.retry()
@@ -143,10 +139,9 @@ PanelSurface {
                 size: 14
                 color: Kit.secondary(surface.palette.windowText)
             }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: form.deviceTitle
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: Kit.secondary(surface.palette.windowText)
@@ -156,9 +151,8 @@ PanelSurface {
             visible: form.phase === "form" && form.id === ""
             Layout.fillWidth: true
             spacing: 7
-            Text {
-                text: Session.l("设备名称", "Mac name")
-                textFormat: Text.PlainText
+            PlainText {
+                text: Texts.l(Session.lang, "设备名称", "Mac name")
                 font.weight: Font.Medium
                 color: surface.palette.windowText
             }
@@ -166,17 +160,16 @@ PanelSurface {
                 id: nameField
                 objectName: "macName"
                 Layout.fillWidth: true
-                placeholderText: Session.l("输入设备名称", "Enter a Mac name")
+                placeholderText: Texts.l(Session.lang, "输入设备名称", "Enter a Mac name")
                 text: form.name
                 invalid: form.invalidName
-                Accessible.name: Session.l("设备名称", "Mac name")
+                Accessible.name: Texts.l(Session.lang, "设备名称", "Mac name")
                 onTextChanged: form.name = text
             }
-            Text {
+            PlainText {
                 objectName: "nameLimit"
                 visible: form.invalidName
-                text: Session.l("最多 80 个字符", "Use up to 80 characters")
-                textFormat: Text.PlainText
+                text: Texts.l(Session.lang, "最多 80 个字符", "Use up to 80 characters")
                 color: "red"
             }
         }
@@ -217,18 +210,16 @@ PanelSurface {
                             contentItem: RowLayout {
                                 spacing: 9
                                 AgentLabel { agent: agentRow.item.id }
-                                Text {
+                                PlainText {
                                     text: agentRow.item.str("name")
-                                    textFormat: Text.PlainText
                                     color: tick.enabled ? surface.palette.windowText : Kit.secondary(surface.palette.windowText)
                                 }
                             }
                         }
                         Item { Layout.fillWidth: true; Layout.minimumWidth: 4 }
-                        Text {
+                        PlainText {
                             objectName: "agentDetail"
                             text: agentRow.item.str("detail")
-                            textFormat: Text.PlainText
                             font.pixelSize: 12
                             color: Kit.secondary(surface.palette.windowText)
                         }
@@ -249,11 +240,12 @@ PanelSurface {
                     leftPadding: 4
                     rightPadding: 4
                     readonly property string label: form.path !== "" ? form.path
-                        : Session.l("选择项目目录", "Choose project folder")
+                        : Texts.l(Session.lang, "选择项目目录", "Choose project folder")
                     Accessible.name: label
-                    ToolTip.visible: hovered
-                    ToolTip.delay: 600
-                    ToolTip.text: label
+                    Tip {
+                        text: folderButton.label
+                        shown: folderButton.hovered
+                    }
                     contentItem: RowLayout {
                         spacing: 8
                         Icon {
@@ -261,10 +253,9 @@ PanelSurface {
                             size: 14
                             color: Session.accent
                         }
-                        Text {
+                        PlainText {
                             Layout.fillWidth: true
                             text: folderButton.label
-                            textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             maximumLineCount: 1
                             color: surface.palette.windowText
@@ -285,7 +276,7 @@ PanelSurface {
                     objectName: "historyOption"
                     visible: form.path !== ""
                     Layout.preferredHeight: 29
-                    text: Session.l("将此目录的原生会话导入私有列表", "Import native chats as private")
+                    text: Texts.l(Session.lang, "将此目录的原生会话导入私有列表", "Import native chats as private")
                     checked: form.history
                     onToggled: form.history = checked
                 }
@@ -293,18 +284,17 @@ PanelSurface {
                     objectName: "editOption"
                     visible: form.path !== ""
                     Layout.preferredHeight: 29
-                    text: Session.l("允许机主逐次确认项目内编辑", "Allow owner-approved edits")
+                    text: Texts.l(Session.lang, "允许机主逐次确认项目内编辑", "Allow owner-approved edits")
                     checked: form.edit
                     onToggled: form.edit = checked
                 }
             }
         }
-        Text {
+        PlainText {
             visible: form.phase === "form"
             Layout.fillWidth: true
-            text: Session.l("仅选择可供成员读取的可信目录。共享会消耗本机额度，服务将保存文件名、发送的内容和所选历史。",
+            text: Texts.l(Session.lang, "仅选择可供成员读取的可信目录。共享会消耗本机额度，服务将保存文件名、发送的内容和所选历史。",
                             "Choose a trusted directory readable by members. Usage counts against this Mac’s quota. The relay stores filenames, messages, attachments and selected history.")
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             lineHeightMode: Text.FixedHeight
             lineHeight: font.pixelSize + 6
@@ -315,7 +305,7 @@ PanelSurface {
             objectName: "reviewButtons"
             visible: form.phase === "form"
             Layout.fillWidth: true
-            label: form.working ? Session.l("正在同步", "Syncing") : Session.l("确认授权", "Review access")
+            label: form.working ? Texts.l(Session.lang, "正在同步", "Syncing") : Texts.l(Session.lang, "确认授权", "Review access")
             valid: form.valid
             working: form.working
             onSubmit: review.open()
@@ -325,7 +315,7 @@ PanelSurface {
     FolderDialog {
         id: folderDialog
         objectName: "folderDialog"
-        title: Session.l("选择项目目录", "Choose project folder")
+        title: Texts.l(Session.lang, "选择项目目录", "Choose project folder")
         onAccepted: form.chooseFolderAt(selectedFolder)
     }
 
@@ -334,14 +324,13 @@ PanelSurface {
         objectName: "reviewAlert"
         host: surface
         title: form.reviewTitle
-        cancelText: Session.l("取消", "Cancel")
-        confirmText: Session.l("允许", "Allow")
+        cancelText: Texts.l(Session.lang, "取消", "Cancel")
+        confirmText: Texts.l(Session.lang, "允许", "Allow")
         onConfirmed: form.connect()
-        Text {
+        PlainText {
             objectName: "reviewMessage"
             width: parent ? parent.width : 0
             text: form.reviewMessage
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 12

@@ -17,16 +17,15 @@ DesktopButton {
     implicitHeight: 30
     leftPadding: 6
     rightPadding: 0
-    Accessible.name: Session.l("设备", "Device")
+    Accessible.name: Texts.l(Session.lang, "设备", "Device")
     Accessible.description: form.deviceTitle
 
     contentItem: RowLayout {
         spacing: 6
-        Text {
+        PlainText {
             objectName: "deviceMenuLabel"
             Layout.fillWidth: true
             text: menu.form.deviceTitle
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             horizontalAlignment: Text.AlignRight
@@ -53,7 +52,7 @@ DesktopButton {
         focus: true
         // Taken after the click that opened it has settled: the button keeps the focus
         // otherwise, and Escape would close the sheet under the list.
-        onOpened: Qt.callLater(rows.forceActiveFocus)
+        onOpened: Qt.callLater(rows.forceActiveFocus) // qmllint disable type
         // Modal over the modal sheet, so Escape reaches the list first.
         modal: true
         dim: false
@@ -89,10 +88,9 @@ DesktopButton {
                         size: 12
                         color: choice.device === menu.form.device ? choice.palette.windowText : "transparent"
                     }
-                    Text {
+                    PlainText {
                         Layout.fillWidth: true
                         text: choice.item.title
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: 13
                         color: choice.palette.windowText

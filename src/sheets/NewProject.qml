@@ -34,10 +34,10 @@ PanelSurface {
         else
             surface.forceActiveFocus()
     }
-    onWorkingChanged: if (!working) Qt.callLater(settleFocus)
+    onWorkingChanged: if (!working) Qt.callLater(settleFocus) // qmllint disable type
     Component.onCompleted: {
         form.showDefaults()
-        Qt.callLater(settleFocus)
+        Qt.callLater(settleFocus) // qmllint disable type
     }
 
     ColumnLayout {
@@ -49,26 +49,24 @@ PanelSurface {
             title: router.title
             symbol: surface.temporary ? "clock" : "folder"
         }
-        Text {
+        PlainText {
             objectName: "newProjectCaption"
             Layout.fillWidth: true
             Layout.topMargin: 6
             Layout.bottomMargin: 23
-            text: surface.temporary ? Session.l("仅自己可见，稍后可转为项目", "Only you can see this chat. Turn it into a project at any time.")
-                : surface.promote ? Session.l("保留原会话和文件，目录沿用设备权限", "Keep the conversation and files. Device permissions apply.")
-                : Session.l("在所选 Mac 上创建空目录", "Create an empty folder on the selected Mac")
-            textFormat: Text.PlainText
+            text: surface.temporary ? Texts.l(Session.lang, "仅自己可见，稍后可转为项目", "Only you can see this chat. Turn it into a project at any time.")
+                : surface.promote ? Texts.l(Session.lang, "保留原会话和文件，目录沿用设备权限", "Keep the conversation and files. Device permissions apply.")
+                : Texts.l(Session.lang, "在所选 Mac 上创建空目录", "Create an empty folder on the selected Mac")
             wrapMode: Text.Wrap
             lineHeightMode: Text.FixedHeight
             lineHeight: font.pixelSize + 6
             font.pixelSize: 13
             color: Kit.secondary(surface.palette.windowText)
         }
-        Text {
+        PlainText {
             visible: !surface.temporary
             Layout.bottomMargin: 8
-            text: Session.l("项目名称", "Project name")
-            textFormat: Text.PlainText
+            text: Texts.l(Session.lang, "项目名称", "Project name")
             font.pixelSize: 13
             font.weight: Font.Medium
             color: surface.palette.windowText
@@ -79,10 +77,10 @@ PanelSurface {
             visible: !surface.temporary
             Layout.fillWidth: true
             Layout.bottomMargin: 16
-            placeholderText: Session.l("输入项目名称", "Enter a project name")
+            placeholderText: Texts.l(Session.lang, "输入项目名称", "Enter a project name")
             text: form.name
             invalid: form.issue !== "" && form.online
-            Accessible.name: Session.l("项目名称", "Project name")
+            Accessible.name: Texts.l(Session.lang, "项目名称", "Project name")
             onTextChanged: form.name = text
         }
 
@@ -115,10 +113,9 @@ PanelSurface {
                             size: 14
                             color: Kit.secondary(surface.palette.windowText)
                         }
-                        Text {
+                        PlainText {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: Session.l("设备", "Device")
-                            textFormat: Text.PlainText
+                            text: Texts.l(Session.lang, "设备", "Device")
                             color: surface.palette.windowText
                         }
                     }
@@ -135,13 +132,12 @@ PanelSurface {
                             radius: 3
                             color: form.online ? Kit.rgb(0x59C6A9) : "grey"
                         }
-                        Text {
+                        PlainText {
                             objectName: "promotedDevice"
                             anchors.verticalCenter: parent.verticalCenter
                             visible: surface.promote
                             width: Math.min(implicitWidth, parent.room)
                             text: form.deviceTitle
-                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             color: surface.palette.windowText
@@ -176,10 +172,9 @@ PanelSurface {
                             size: 14
                             color: Kit.secondary(surface.palette.windowText)
                         }
-                        Text {
+                        PlainText {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: Session.l("允许项目编辑", "Allow project edits")
-                            textFormat: Text.PlainText
+                            text: Texts.l(Session.lang, "允许项目编辑", "Allow project edits")
                             color: surface.palette.windowText
                         }
                     }
@@ -188,20 +183,19 @@ PanelSurface {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         checked: form.edit
-                        Accessible.name: Session.l("允许项目编辑", "Allow project edits")
+                        Accessible.name: Texts.l(Session.lang, "允许项目编辑", "Allow project edits")
                         onToggled: form.edit = checked
                     }
                 }
             }
         }
 
-        Text {
+        PlainText {
             objectName: "projectIssue"
             visible: form.issue !== ""
             Layout.fillWidth: true
             Layout.topMargin: 9
             text: form.issue
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12
             color: "red"
@@ -211,9 +205,9 @@ PanelSurface {
             objectName: "newProjectButtons"
             Layout.fillWidth: true
             Layout.topMargin: 26
-            label: form.working ? Session.l("创建中", "Creating")
-                 : surface.temporary ? Session.l("开始会话", "Start chat")
-                 : Session.l("创建项目", "Create project")
+            label: form.working ? Texts.l(Session.lang, "创建中", "Creating")
+                 : surface.temporary ? Texts.l(Session.lang, "开始会话", "Start chat")
+                 : Texts.l(Session.lang, "创建项目", "Create project")
             valid: form.valid
             working: form.working
             onSubmit: form.create()

@@ -35,9 +35,8 @@ T.CheckBox {
             color: "black"
         }
     }
-    contentItem: Text {
+    contentItem: PlainText {
         text: control.text
-        textFormat: Text.PlainText
         font: control.font
         verticalAlignment: Text.AlignVCenter
         color: control.enabled ? control.palette.windowText : Kit.secondary(control.palette.windowText)
