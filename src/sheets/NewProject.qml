@@ -178,13 +178,18 @@ PanelSurface {
                             color: surface.palette.windowText
                         }
                     }
-                    SheetSwitch {
+                    // The small switch: the form's toggle at four fifths of its size.
+                    Toggle {
                         objectName: "editSwitch"
+                        implicitWidth: 32
+                        implicitHeight: 19
+                        accent: Session.accent
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         checked: form.edit
                         Accessible.name: Texts.l(Session.lang, "允许项目编辑", "Allow project edits")
                         onToggled: form.edit = checked
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
                     }
                 }
             }
