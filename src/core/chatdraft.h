@@ -63,6 +63,11 @@ public:
     // the GUI thread; `files` is published once at the end.
     QCoro::Task<> stage(QList<QUrl> urls, bool images);
 
+    // The digest of the body that a kept requestID was last sent with: a retry keeps the id
+    // only for the same body. Not published.
+    QByteArray requestDigest() const { return m_requestDigest; }
+    void setRequestDigest(const QByteArray &digest) { m_requestDigest = digest; }
+
     // One record from a file's bytes and name (see attachment::material).
     static Item material(const QByteArray &data, const QString &name, const Items &existing, bool images);
 
@@ -89,5 +94,6 @@ private:
     bool m_sending = false;
     bool m_staging = false;
     Items m_files;
+    QByteArray m_requestDigest;
     Lifetime m_lifetime;
 };

@@ -1,0 +1,471 @@
+#include "composer.h"
+
+#include "core/chatdraft.h"
+#include "core/session.h"
+#include "shell/shell.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace {
+
+const QString kCodex = QStringLiteral("codex:");
+
+bool sameItem(const Item &a, const Item &b) { return a.fields() == b.fields(); }
+
+bool sameItems(const Items &a, const Items &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!sameItem(a[i], b[i]))
+            return false;
+    return true;
+}
+
+Item recordOf(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<Item>())
+        return value.value<Item>();
+    return Item(QJsonObject::fromVariantMap(value.toMap()));
+}
+
+// Compares and writes one derived value; true when it changed.
+template<typename T, typename Same>
+bool update(T &field, const T &value, Same same)
+{
+    if (same(field, value))
+        return false;
+    field = value;
+    return true;
+}
+
+template<typename T>
+bool update(T &field, const T &value)
+{
+    return update(field, value, [](const T &a, const T &b) { return a == b; });
+}
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString withoutLastComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+// The digest of a body without its request id: a retry keeps the id only while this holds.
+QByteArray digestOf(QJsonObject body)
+{
+    body.remove(QStringLiteral("id"));
+    return QCryptographicHash::hash(QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                    QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+Composer::Composer(QObject *parent) : Composer(nullptr, parent) {}
+
+Composer::Composer(Session *session, QObject *parent) : Controller(session, parent)
+{
+    if (Session *s = this->session()) {
+        for (auto signal : {&Session::derivedChanged, &Session::offlineChanged,
+                            &Session::findingChanged, &Session::sheetChanged})
+            connect(s, signal, this, &Composer::recompute);
+    }
+    recompute();
+}
+
+Composer::~Composer() = default;
+
+void Composer::setDraft(ChatDraft *draft)
+{
+    if (m_draft == draft)
+        return;
+    disconnect(m_draftConnection);
+    m_draft = draft;
+    if (draft)
+        m_draftConnection = connect(draft, &ChatDraft::changed, this, &Composer::recompute);
+    emit draftChanged();
+    recompute();
+}
+
+void Composer::setInline(bool value)
+{
+    if (m_inline == value)
+        return;
+    m_inline = value;
+    emit hostChanged();
+    recompute();
+}
+
+void Composer::setSkillsBelow(bool value)
+{
+    if (m_skillsBelow == value)
+        return;
+    m_skillsBelow = value;
+    emit hostChanged();
+}
+
+void Composer::setEdit(bool value)
+{
+    if (m_edit == value)
+        return;
+    m_edit = value;
+    emit editChanged();
+}
+
+void Composer::setConfirm(bool value)
+{
+    if (m_confirm == value)
+        return;
+    m_confirm = value;
+    emit confirmChanged();
+}
+
+// Derived values ---------------------------------------------------------------------------
+
+void Composer::recompute()
+{
+    const Session *s = session();
+    const ChatDraft *d = m_draft;
+    const Item device = s ? s->device() : Item();
+    const Item folder = s ? s->folder() : Item();
+    const Item current = s ? s->current() : Item();
+    const QString thread = s ? s->thread() : QString();
+
+    Items agents;
+    for (const Item &a : device.list(QStringLiteral("agents"))) {
+        if (!a.enabled())
+            continue;
+        if (!thread.isEmpty() && a.id() != current[QStringLiteral("agent")])
+            continue;
+        agents.append(a);
+    }
+    const QString agentID = d ? d->agentID : QString();
+    Item agent = at(agents, agentID);
+    if (agent.isEmpty() && !agents.isEmpty())
+        agent = agents.first();
+
+    const Items models = agent.list(QStringLiteral("models"));
+    QString wanted = d ? d->modelID : QString();
+    if (wanted.isEmpty() && !thread.isEmpty())
+        wanted = current[QStringLiteral("model")];
+    Item model = wanted.isEmpty() ? Item() : at(models, wanted);
+    for (const Item &m : models) {
+        if (!model.isEmpty())
+            break;
+        if (m.yes(QStringLiteral("default")) || m.yes(QStringLiteral("recommended")))
+            model = m;
+    }
+    if (model.isEmpty() && !models.isEmpty())
+        model = models.first();
+
+    const Item meta = folder.obj(QStringLiteral("meta"));
+    const bool canEdit = s && s->owner() && agent.yes(QStringLiteral("edit")) && meta.yes(QStringLiteral("edit"));
+    const bool images = model.labels(QStringLiteral("modalities")).contains(QStringLiteral("image"));
+    bool hasImage = false;
+    if (d)
+        for (const QVariant &v : d->files)
+            if (recordOf(v)[QStringLiteral("type")] != QLatin1String("text/plain"))
+                hasImage = true;
+    const bool needsVision = !images && hasImage;
+
+    QStringList skills = meta.labels(QStringLiteral("skills"));
+    for (const QString &skill : agent.labels(QStringLiteral("skills")))
+        skills.append(kCodex + skill);
+
+    bool changedAny = false;
+    changedAny |= update(m_agents, agents, sameItems);
+    changedAny |= update(m_agent, agent, sameItem);
+    changedAny |= update(m_models, models, sameItems);
+    changedAny |= update(m_model, model, sameItem);
+    changedAny |= update(m_meta, meta, sameItem);
+    changedAny |= update(m_canEdit, canEdit);
+    changedAny |= update(m_images, images);
+    changedAny |= update(m_needsVision, needsVision);
+    changedAny |= update(m_skills, skills);
+
+    // The skill menu's matches.
+    QStringList matches;
+    const QString text = d ? d->text : QString();
+    bool query = text.startsWith(QLatin1Char('/'));
+    for (qsizetype i = 1; query && i < text.size(); ++i)
+        if (text.at(i).isSpace() || text.at(i) == QLatin1Char('/'))
+            query = false;
+    if (query && m_dismissedSkillQuery && *m_dismissedSkillQuery == text)
+        query = false;
+    if (query) {
+        const QString q = text.mid(1);
+        for (const QString &skill : skills)
+            if (q.isEmpty() || skillName(skill).contains(q, Qt::CaseInsensitive))
+                matches.append(skill);
+    }
+    changedAny |= update(m_skillMatches, matches);
+
+    // Sending is allowed when every test holds, in this order.
+    const bool online = device.yes(QStringLiteral("online"));
+    const bool missing = meta.yes(QStringLiteral("missing"));
+    const bool enabled = matches.isEmpty() && d && !d->sending && s && !s->inProgress() && !s->offline()
+        && online && !missing && !model.id().isEmpty() && !text.trimmed().isEmpty() && !needsVision;
+    changedAny |= update(m_enabled, enabled);
+
+    QString hint;
+    auto l = [s](const char *zh, const char *en) {
+        return s ? s->l(QString::fromUtf8(zh), QString::fromUtf8(en)) : QString::fromUtf8(en);
+    };
+    if (!online)
+        hint = l("设备离线", "Device offline");
+    else if (missing)
+        hint = l("目录不可用", "Folder unavailable");
+    else if (model.id().isEmpty())
+        hint = l("请在设备端启用 Agent", "Enable an agent on the Mac");
+    else if (!skills.isEmpty() && tipShown(thread.isEmpty() ? (s ? s->project() : QString()) : thread))
+        hint = l("输入消息，或用 / 调用技能…", "Message or type / to use a skill…");
+    else if (m_inline) {
+        const QString name = Shell::agentName(agent.id());
+        hint = s ? s->l(QStringLiteral("和 ") + name + QStringLiteral(" 说说你想做的事…"),
+                        QStringLiteral("Ask ") + name + QStringLiteral(" anything…"))
+                 : QStringLiteral("Ask ") + name + QStringLiteral(" anything…");
+    } else
+        hint = l("输入消息，插入材料，或引用项目文件…", "Message, attach files or add project context…");
+    changedAny |= update(m_hint, hint);
+
+    const bool stopShown = replying(current);
+    bool stopEnabled = false;
+    if (s) {
+        const Items messages = s->messages();
+        stopEnabled = s->owner()
+            || (!messages.isEmpty() && messages.last()[QStringLiteral("u")] == s->user().id());
+    }
+    changedAny |= update(m_stopShown, stopShown);
+    changedAny |= update(m_stopEnabled, stopEnabled);
+
+    if (changedAny)
+        emit changed();
+}
+
+bool Composer::tipShown(const QString &id)
+{
+    const QString tail = id.size() < 2 ? id : id.right(2);
+    // An optional sign, then at least one hexadecimal digit; nothing else is a number here
+    // (toLongLong alone would also take blanks and a "0x" prefix).
+    qsizetype first = tail.startsWith(QLatin1Char('+')) || tail.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (first >= tail.size())
+        return false;
+    for (qsizetype i = first; i < tail.size(); ++i) {
+        const char c = tail.at(i).toLower().toLatin1();
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return tail.toLongLong(nullptr, 16) % 3 == 0;
+}
+
+// Skills ------------------------------------------------------------------------------------
+
+QString Composer::skillName(const QString &skill)
+{
+    return skill.startsWith(kCodex) ? skill.mid(kCodex.size()) : skill;
+}
+
+QString Composer::skillLabel(const QString &skill)
+{
+    if (skill.isEmpty())
+        return skill;
+    if (skill.startsWith(kCodex))
+        return skillName(skill);
+    const QString name = lastComponent(skill);
+    const QString lower = name.toLower();
+    const QString rest = withoutLastComponent(skill);
+    if (lower == QLatin1String("skill.md") && !rest.isEmpty())
+        return lastComponent(rest);
+    if (lower.endsWith(QLatin1String(".md")))
+        return name.left(name.size() - 3);
+    return name;
+}
+
+QString Composer::currentSkill() const
+{
+    if (m_highlightedSkill && m_skillMatches.contains(*m_highlightedSkill))
+        return *m_highlightedSkill;
+    return m_skillMatches.isEmpty() ? QString() : m_skillMatches.first();
+}
+
+void Composer::chooseSkill(const QString &skill)
+{
+    if (!m_draft)
+        return;
+    m_draft->skill = skill;
+    m_draft->text.clear();
+    m_draft->requestID.clear();
+    emit m_draft->changed();
+    emit focusText();
+}
+
+void Composer::moveSkill(int step)
+{
+    const qsizetype n = m_skillMatches.size();
+    if (n == 0)
+        return;
+    qsizetype i = m_skillMatches.indexOf(currentSkill());
+    if (i < 0)
+        i = 0;
+    const qsizetype next = ((i + step) % n + n) % n;
+    m_highlightedSkill = m_skillMatches.at(next);
+    emit changed();
+}
+
+void Composer::selectSkill()
+{
+    const QString skill = currentSkill();
+    if (!skill.isEmpty())
+        chooseSkill(skill);
+}
+
+void Composer::dismissSkills()
+{
+    m_dismissedSkillQuery = m_draft ? m_draft->text : QString();
+    recompute();
+}
+
+void Composer::highlightSkill(const QString &skill)
+{
+    if (skill == currentSkill() || !m_skillMatches.contains(skill))
+        return;
+    m_highlightedSkill = skill;
+    emit changed();
+}
+
+void Composer::textEdited()
+{
+    const bool had = m_dismissedSkillQuery || m_highlightedSkill;
+    m_dismissedSkillQuery.reset();
+    m_highlightedSkill.reset();
+    if (had)
+        recompute();
+}
+
+// Sending ----------------------------------------------------------------------------------
+
+QJsonObject Composer::body() const
+{
+    const Session *s = session();
+    const ChatDraft *d = m_draft;
+    if (!s || !d)
+        return {};
+    QJsonArray files;
+    for (const QVariant &v : d->files) {
+        const Item record = recordOf(v);
+        files.append(QJsonObject{{QStringLiteral("type"), record[QStringLiteral("type")]},
+                                 {QStringLiteral("name"), record[QStringLiteral("name")]},
+                                 {QStringLiteral("data"), record[QStringLiteral("data")]}});
+    }
+    const bool temporary = s->folder().yes(QStringLiteral("temporary"));
+    return QJsonObject{
+        {QStringLiteral("id"), d->requestID},
+        {QStringLiteral("t"), s->thread()},
+        {QStringLiteral("p"), s->project()},
+        {QStringLiteral("agent"), m_agent.id()},
+        {QStringLiteral("model"), m_model.id()},
+        {QStringLiteral("q"), d->text},
+        {QStringLiteral("shared"), d->shared && !temporary},
+        {QStringLiteral("mode"), m_canEdit && m_edit ? QStringLiteral("edit") : QStringLiteral("read")},
+        {QStringLiteral("effort"), d->effort},
+        {QStringLiteral("skill"), d->skill},
+        {QStringLiteral("ref"), d->ref},
+        {QStringLiteral("files"), files},
+    };
+}
+
+void Composer::requestSend()
+{
+    if (m_edit && m_canEdit)
+        setConfirm(true);
+    else
+        send();
+}
+
+void Composer::send()
+{
+    Session *s = session();
+    if (!m_enabled || !s || !m_draft)
+        return;
+    const Snapshot sent{s->thread(), s->project(), s->space()};
+    m_draft->sending = true;
+    emit blurText();
+    QJsonObject out = body();
+    const QByteArray digest = digestOf(out);
+    // A kept id stands for exactly the body that failed: an edited message is a new request,
+    // or the service would take it for a duplicate of one it may already have.
+    if (!m_draft->requestID.isEmpty() && !m_draft->requestDigest.isEmpty() && m_draft->requestDigest != digest)
+        m_draft->requestID.clear();
+    if (m_draft->requestID.isEmpty())
+        m_draft->requestID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    out[QStringLiteral("id")] = m_draft->requestID;
+    emit m_draft->changed();
+
+    const QPointer<Session> session(s);
+    const QPointer<ChatDraft> draft(m_draft.data());
+    const QPointer<Composer> composer(this);
+    const bool inlineHost = m_inline;
+    s->work([session, draft, composer, out, sent, inlineHost, digest]() {
+        return deliver(session, draft, composer, out, sent, inlineHost, digest);
+    });
+}
+
+// Outlives the composer on purpose: a send finishes on the draft it sent, which stays in the
+// session when the view goes. Each object is checked after the await, since a space change or
+// a sign-out drops the draft and a new chat drops the composer.
+QCoro::Task<> Composer::deliver(QPointer<Session> session, QPointer<ChatDraft> draft,
+                                QPointer<Composer> composer, QJsonObject body, Snapshot sent,
+                                bool inlineHost, QByteArray digest)
+{
+    if (!session)
+        co_return;
+    Item answer;
+    try {
+        answer = co_await session->api(QStringLiteral("send"), body);
+    } catch (...) {
+        if (draft) {
+            draft->sending = false;
+            draft->requestDigest = digest;
+            emit draft->changed();
+        }
+        throw;
+    }
+    if (draft) {
+        draft->requestID.clear();
+        draft->requestDigest.clear();
+        draft->text.clear();
+        draft->ref.clear();
+        draft->skill.clear();
+        draft->files.clear();
+        draft->shared = false;
+        emit draft->changed();
+    }
+    if (composer)
+        composer->setEdit(false);
+    if (session && session->space() == sent.space && session->thread() == sent.thread
+        && session->project() == sent.project
+        && (session->screen() == QLatin1String("chat")
+            || (inlineHost && session->screen() == QLatin1String("library"))))
+        session->open(sent.project, answer[QStringLiteral("t")]);
+    if (draft) {
+        draft->sending = false;
+        emit draft->changed();
+    }
+}
+
+void Composer::stop()
+{
+    Session *s = session();
+    if (!s || !m_stopEnabled)
+        return;
+    s->act(QStringLiteral("cancel"), QJsonObject{{QStringLiteral("t"), s->thread()}});
+}

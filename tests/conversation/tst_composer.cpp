@@ -1,0 +1,414 @@
+#include "conversation/composer.h"
+#include "core/chatdraft.h"
+#include "sessiontesting.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// One personal space with an online Mac, a codex agent with two models and a skill, a
+// project with a project skill, and one finished chat.
+QJsonObject document()
+{
+    const QJsonObject codex{
+        {"id", "codex"}, {"enabled", true}, {"status", "ready"}, {"edit", true},
+        {"skills", QJsonArray{"plan"}},
+        {"models", QJsonArray{QJsonObject{{"id", "m1"}, {"modalities", QJsonArray{"text"}}},
+                              QJsonObject{{"id", "m2"}, {"default", true}, {"modalities", QJsonArray{"text", "image"}}}}}};
+    const QJsonObject opencode{
+        {"id", "opencode"}, {"enabled", true}, {"status", "ready"},
+        {"models", QJsonArray{QJsonObject{{"id", "o1"}}}}};
+    return QJsonObject{
+        {"user", QJsonObject{{"id", "u1"}, {"email", "me@example.com"}}},
+        {"owner", true},
+        {"s", "s1"},
+        {"spaces", QJsonArray{QJsonObject{{"id", "s1"}, {"personal", true}}}},
+        {"devices", QJsonArray{QJsonObject{{"id", "d1"}, {"online", true}, {"agents", QJsonArray{codex, opencode}}}}},
+        {"projects", QJsonArray{QJsonObject{{"id", "p1"}, {"d", "d1"}, {"name", "Site"},
+                                            {"meta", QJsonObject{{"edit", true}, {"skills", QJsonArray{"skills/review/SKILL.md", "notes.MD"}}}}}}},
+        {"threads", QJsonArray{QJsonObject{{"id", "t13c"}, {"p", "p1"}, {"agent", "opencode"}, {"model", "o1"}, {"status", "done"}}}},
+        {"messages", QJsonArray{}},
+    };
+}
+
+void setIn(QJsonObject &doc, const QString &list, int index, const QString &key, const QJsonValue &value)
+{
+    QJsonArray array = doc.value(list).toArray();
+    QJsonObject o = array[index].toObject();
+    o.insert(key, value);
+    array[index] = o;
+    doc.insert(list, array);
+}
+
+void place(Session &s, const QJsonObject &doc, const QString &project, const QString &thread)
+{
+    s.setState(Item(doc));
+    s.setSpace(QStringLiteral("s1"));
+    s.setProject(project);
+    s.setThread(thread);
+    s.setScreen(QStringLiteral("chat"));
+}
+
+QVariantMap record(const QString &type)
+{
+    return {{"id", "A"}, {"name", "x"}, {"type", type}, {"size", 1}, {"chars", 0}, {"data", "eA=="}};
+}
+
+} // namespace
+
+class TestComposer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void derivedValues()
+    {
+        Session s;
+        s.setLang(QStringLiteral("en"));
+        place(s, document(), QStringLiteral("p1"), QString());
+        Composer c(&s, nullptr);
+        c.setDraft(s.composer());
+        // A new chat offers every enabled agent; the model falls back to the default one.
+        QCOMPARE(c.agents().size(), 2);
+        QCOMPARE(c.agent().id(), QStringLiteral("codex"));
+        QCOMPARE(c.model().id(), QStringLiteral("m2"));
+        QVERIFY(c.images());
+        QVERIFY(c.canEdit());
+        QCOMPARE(c.skills(), (QStringList{"skills/review/SKILL.md", "notes.MD", "codex:plan"}));
+
+        // An open chat keeps only its own agent and its model until the user picks one.
+        s.setThread(QStringLiteral("t13c"));
+        c.setDraft(s.composer());
+        QCOMPARE(c.agents().size(), 1);
+        QCOMPARE(c.agent().id(), QStringLiteral("opencode"));
+        QCOMPARE(c.model().id(), QStringLiteral("o1"));
+    }
+
+    void oneSignalPerChange()
+    {
+        Session s;
+        place(s, document(), QStringLiteral("p1"), QString());
+        Composer c(&s, nullptr);
+        c.setDraft(s.composer());
+        QSignalSpy spy(&c, &Composer::changed);
+        s.setFinding(true); // read by nothing derived: no signal
+        QCOMPARE(spy.count(), 0);
+        s.composer()->text = QStringLiteral("hello");
+        emit s.composer()->changed();
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(c.enabled());
+    }
+
+    void sendingRule_data()
+    {
+        QTest::addColumn<QString>("breaks");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("all hold") << "" << true;
+        QTest::newRow("skill menu offered") << "slash" << false;
+        QTest::newRow("send in flight") << "sending" << false;
+        QTest::newRow("reply in progress") << "progress" << false;
+        QTest::newRow("offline") << "offline" << false;
+        QTest::newRow("mac offline") << "mac" << false;
+        QTest::newRow("folder missing") << "missing" << false;
+        QTest::newRow("no model") << "nomodel" << false;
+        QTest::newRow("blank text") << "blank" << false;
+        QTest::newRow("image without vision") << "vision" << false;
+    }
+
+    void sendingRule()
+    {
+        QFETCH(QString, breaks);
+        QFETCH(bool, enabled);
+        QJsonObject doc = document();
+        QString thread;
+        if (breaks == QLatin1String("progress")) {
+            setIn(doc, "threads", 0, "status", "running");
+            thread = QStringLiteral("t13c");
+        }
+        if (breaks == QLatin1String("mac"))
+            setIn(doc, "devices", 0, "online", false);
+        if (breaks == QLatin1String("missing"))
+            setIn(doc, "projects", 0, "meta", QJsonObject{{"missing", true}});
+        if (breaks == QLatin1String("nomodel"))
+            setIn(doc, "devices", 0, "agents", QJsonArray{});
+        Session s;
+        place(s, doc, QStringLiteral("p1"), thread);
+        s.setOffline(breaks == QLatin1String("offline"));
+        ChatDraft *d = s.composer();
+        d->text = breaks == QLatin1String("slash") ? QStringLiteral("/rev")
+            : breaks == QLatin1String("blank")     ? QStringLiteral("  \n\t ")
+                                                   : QStringLiteral(" hi ");
+        d->sending = breaks == QLatin1String("sending");
+        if (breaks == QLatin1String("vision"))
+            d->modelID = QStringLiteral("m1");
+        d->files = {record(breaks == QLatin1String("vision") ? "image/png" : "text/plain")};
+        Composer c(&s, nullptr);
+        c.setDraft(d);
+        QCOMPARE(c.enabled(), enabled);
+        QCOMPARE(c.needsVision(), breaks == QLatin1String("vision"));
+    }
+
+    void hint_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("thread");
+        QTest::addColumn<bool>("inlineHost");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("mac offline") << "en" << "mac" << "p1" << "" << false << "Device offline";
+        QTest::newRow("mac offline zh") << "zh" << "mac" << "p1" << "" << false << "设备离线";
+        QTest::newRow("folder missing") << "en" << "missing" << "p1" << "" << false << "Folder unavailable";
+        QTest::newRow("no model") << "zh" << "nomodel" << "p1" << "" << false << "请在设备端启用 Agent";
+        QTest::newRow("tip on 3c") << "en" << "" << "p1" << "t13c" << false << "Message or type / to use a skill…";
+        QTest::newRow("no tip on 3d") << "en" << "id3d" << "p1" << "t13d" << false
+                                      << "Message, attach files or add project context…";
+        QTest::newRow("home page") << "en" << "" << "p1" << "" << true << "Ask Codex anything…";
+        QTest::newRow("home page zh") << "zh" << "" << "p1" << "" << true << "和 Codex 说说你想做的事…";
+    }
+
+    void hint()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, change);
+        QFETCH(QString, project);
+        QFETCH(QString, thread);
+        QFETCH(bool, inlineHost);
+        QFETCH(QString, hint);
+        QJsonObject doc = document();
+        if (change == QLatin1String("mac"))
+            setIn(doc, "devices", 0, "online", false);
+        if (change == QLatin1String("missing"))
+            setIn(doc, "projects", 0, "meta", QJsonObject{{"missing", true}});
+        if (change == QLatin1String("nomodel"))
+            setIn(doc, "devices", 0, "agents", QJsonArray{});
+        if (change == QLatin1String("id3d"))
+            setIn(doc, "threads", 0, "id", "t13d");
+        Session s;
+        s.setLang(lang);
+        place(s, doc, project, thread);
+        Composer c(&s, nullptr);
+        c.setInline(inlineHost);
+        c.setDraft(s.composer());
+        QCOMPARE(c.hint(), hint);
+    }
+
+    void tipTest_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("tip");
+        QTest::newRow("3c is 60") << "chat-3c" << true;
+        QTest::newRow("3D is 61") << "chat-3D" << false;
+        QTest::newRow("upper 3C") << "x3C" << true;
+        QTest::newRow("not hex") << "chat-zz" << false;
+        QTest::newRow("one char 0") << "0" << true;
+        QTest::newRow("sign") << "-3" << true;
+        QTest::newRow("sign alone") << "a-" << false;
+        QTest::newRow("blank") << "a " << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void tipTest()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, tip);
+        QCOMPARE(Composer::tipShown(id), tip);
+    }
+
+    void skillLabels_data()
+    {
+        QTest::addColumn<QString>("skill");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("skill file in folder") << "a/review/SKILL.md" << "review";
+        QTest::newRow("skill file any case") << "review/Skill.Md" << "review";
+        QTest::newRow("bare skill file") << "SKILL.md" << "SKILL";
+        QTest::newRow("markdown") << "docs/notes.MD" << "notes";
+        QTest::newRow("other file") << "tools/run.sh" << "run.sh";
+        QTest::newRow("agent skill") << "codex:plan" << "plan";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void skillLabels()
+    {
+        QFETCH(QString, skill);
+        QFETCH(QString, label);
+        QCOMPARE(Composer::skillLabel(skill), label);
+    }
+
+    void skillMatches_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("matches");
+        const QStringList all{"skills/review/SKILL.md", "notes.MD", "codex:plan"};
+        QTest::newRow("slash alone") << "/" << all;
+        QTest::newRow("any case") << "/REV" << QStringList{"skills/review/SKILL.md"};
+        QTest::newRow("folder in the path") << "/skills" << QStringList{"skills/review/SKILL.md"};
+        QTest::newRow("agent skill by name") << "/pla" << QStringList{"codex:plan"};
+        QTest::newRow("prefix not matched") << "/codex" << QStringList{};
+        QTest::newRow("two words") << "/rev x" << QStringList{};
+        QTest::newRow("line break") << "/rev\n" << QStringList{};
+        QTest::newRow("second slash") << "/re/v" << QStringList{};
+        QTest::newRow("no slash") << "rev" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+
+    void skillMatches()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, matches);
+        Session s;
+        place(s, document(), QStringLiteral("p1"), QString());
+        Composer c(&s, nullptr);
+        s.composer()->text = text;
+        c.setDraft(s.composer());
+        QCOMPARE(c.skillMatches(), matches);
+    }
+
+    void skillMenuKeys()
+    {
+        Session s;
+        place(s, document(), QStringLiteral("p1"), QString());
+        Composer c(&s, nullptr);
+        ChatDraft *d = s.composer();
+        d->text = QStringLiteral("/");
+        d->requestID = QStringLiteral("R");
+        c.setDraft(d);
+        QCOMPARE(c.currentSkill(), QStringLiteral("skills/review/SKILL.md"));
+        c.moveSkill(-1); // wraps to the last
+        QCOMPARE(c.currentSkill(), QStringLiteral("codex:plan"));
+        c.moveSkill(1); // and back to the first
+        QCOMPARE(c.currentSkill(), QStringLiteral("skills/review/SKILL.md"));
+        c.highlightSkill(QStringLiteral("notes.MD"));
+        QCOMPARE(c.currentSkill(), QStringLiteral("notes.MD"));
+
+        // Escape keeps the text but hides the menu until the text changes.
+        c.dismissSkills();
+        QVERIFY(c.skillMatches().isEmpty());
+        QVERIFY(c.currentSkill().isEmpty());
+        c.moveSkill(1); // nothing offered: no-op, no division by zero
+        d->text = QStringLiteral("/no");
+        c.textEdited();
+        emit d->changed();
+        QCOMPARE(c.skillMatches(), QStringList{"notes.MD"});
+
+        QSignalSpy focus(&c, &Composer::focusText);
+        c.selectSkill();
+        QCOMPARE(d->skill, QStringLiteral("notes.MD"));
+        QVERIFY(d->text.isEmpty());
+        QVERIFY(d->requestID.isEmpty());
+        QCOMPARE(focus.count(), 1);
+    }
+
+    void sendBody()
+    {
+        QJsonObject doc = document();
+        setIn(doc, "projects", 0, "temporary", true);
+        Session s;
+        place(s, doc, QStringLiteral("p1"), QString());
+        Composer c(&s, nullptr);
+        ChatDraft *d = s.composer();
+        d->text = QStringLiteral(" keep my blanks ");
+        d->shared = true;
+        d->effort = QStringLiteral("high");
+        d->files = {record("text/plain")};
+        c.setDraft(d);
+        c.setEdit(true);
+        const QJsonObject body = c.body();
+        QCOMPARE(body.keys().size(), 12);
+        QCOMPARE(body["q"].toString(), QStringLiteral(" keep my blanks "));
+        QCOMPARE(body["shared"].toBool(), false); // never shared from a temporary project
+        QCOMPARE(body["mode"].toString(), QStringLiteral("edit"));
+        QCOMPARE(body["model"].toString(), QStringLiteral("m2"));
+        const QJsonObject file = body["files"].toArray().first().toObject();
+        QCOMPARE(file.keys(), (QStringList{"data", "name", "type"}));
+
+        // Edit allowed by the user but not by the owner flag: no confirmation, read only.
+        doc.insert("owner", false);
+        s.setState(Item(doc));
+        QCOMPARE(c.body()["mode"].toString(), QStringLiteral("read"));
+        c.requestSend();
+        QVERIFY(!c.confirm());
+    }
+
+    void sendOverHttp_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("success opens the answered chat") << "ok";
+        QTest::newRow("success after moving opens nothing") << "moved";
+        QTest::newRow("failure keeps the id for an unchanged retry") << "retry";
+        QTest::newRow("an edited retry gets a new id") << "edited";
+        QTest::newRow("draft dropped while sending") << "dropped";
+    }
+
+    void sendOverHttp()
+    {
+        QFETCH(QString, script);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        auto s = sessionAt(server.origin());
+        QCOMPARE(scriptedSignIn(*s, server), QString());
+        place(*s, document(), QStringLiteral("p1"), QString());
+        server.fallback(QStringLiteral("state"), [](const ScriptedServer::Request &request) {
+            QJsonObject doc = document();
+            doc.insert("t", request.json().value("t"));
+            return ScriptedServer::json(200, QJsonDocument(doc).toJson(QJsonDocument::Compact));
+        });
+        const bool fails = script == QLatin1String("retry") || script == QLatin1String("edited");
+        const bool dropped = script == QLatin1String("dropped");
+        server.answer(QStringLiteral("send"),
+                      fails     ? ScriptedServer::json(500, R"({"error":"offline"})")
+                      : dropped ? ScriptedServer::Response{ScriptedServer::json(200, R"({"t":"t13c"})").raw, 300}
+                                : ScriptedServer::json(200, R"({"t":"t13c"})"));
+
+        auto composer = std::make_unique<Composer>(s.get(), nullptr);
+        QPointer<ChatDraft> d = s->composer();
+        d->text = QStringLiteral("hello");
+        composer->setDraft(d);
+        composer->send();
+        QVERIFY(d->sending);
+        const QString firstID = d->requestID;
+        QCOMPARE(firstID.size(), 36);
+        QCOMPARE(firstID, firstID.toUpper());
+
+        if (script == QLatin1String("moved"))
+            s->setScreen(QStringLiteral("team"));
+        if (dropped) {
+            // Signing out drops every draft, and the composer goes with its view.
+            composer.reset();
+            s->clear();
+            QTRY_VERIFY(!d);
+            QTRY_COMPARE(server.count(QStringLiteral("send")), 1);
+            QTest::qWait(450); // the late answer arrives, writes nothing and opens nothing
+            QVERIFY(s->thread().isEmpty());
+            return;
+        }
+        QTRY_VERIFY(!d->sending);
+        if (!fails) {
+            QVERIFY(d->text.isEmpty());
+            QVERIFY(d->requestID.isEmpty());
+            QCOMPARE(s->thread(), script == QLatin1String("ok") ? QStringLiteral("t13c") : QString());
+            return;
+        }
+        QCOMPARE(d->text, QStringLiteral("hello"));
+        QCOMPARE(d->requestID, firstID);
+        if (script == QLatin1String("edited")) {
+            d->text = QStringLiteral("hello, edited");
+            emit d->changed();
+        }
+        server.answer(QStringLiteral("send"), ScriptedServer::json(200, R"({"t":"t13c"})"));
+        composer->send();
+        QTRY_COMPARE(server.count(QStringLiteral("send")), 2);
+        const QString secondID = server.requests(QStringLiteral("send")).last().json()["id"].toString();
+        QCOMPARE(server.requests(QStringLiteral("send")).first().json()["id"].toString(), firstID);
+        if (script == QLatin1String("edited"))
+            QVERIFY(secondID != firstID);
+        else
+            QCOMPARE(secondID, firstID);
+        QTRY_VERIFY(!d->sending);
+    }
+};
+
+QTEST_MAIN(TestComposer)
+#include "tst_composer.moc"
