@@ -42,6 +42,17 @@ void setIn(QJsonObject &doc, const QString &list, int index, const QString &key,
     doc.insert(list, array);
 }
 
+// Breaks one input of the sending rule and the placeholder in the document.
+void breakDocument(QJsonObject &doc, const QString &what)
+{
+    if (what == QLatin1String("mac"))
+        setIn(doc, "devices", 0, "online", false);
+    if (what == QLatin1String("missing"))
+        setIn(doc, "projects", 0, "meta", QJsonObject{{"missing", true}});
+    if (what == QLatin1String("nomodel"))
+        setIn(doc, "devices", 0, "agents", QJsonArray{});
+}
+
 void place(Session &s, const QJsonObject &doc, const QString &project, const QString &thread)
 {
     s.setState(Item(doc));
@@ -127,12 +138,7 @@ private slots:
             setIn(doc, "threads", 0, "status", "running");
             thread = QStringLiteral("t13c");
         }
-        if (breaks == QLatin1String("mac"))
-            setIn(doc, "devices", 0, "online", false);
-        if (breaks == QLatin1String("missing"))
-            setIn(doc, "projects", 0, "meta", QJsonObject{{"missing", true}});
-        if (breaks == QLatin1String("nomodel"))
-            setIn(doc, "devices", 0, "agents", QJsonArray{});
+        breakDocument(doc, breaks);
         Session s;
         place(s, doc, QStringLiteral("p1"), thread);
         s.setOffline(breaks == QLatin1String("offline"));
@@ -178,12 +184,7 @@ private slots:
         QFETCH(bool, inlineHost);
         QFETCH(QString, hint);
         QJsonObject doc = document();
-        if (change == QLatin1String("mac"))
-            setIn(doc, "devices", 0, "online", false);
-        if (change == QLatin1String("missing"))
-            setIn(doc, "projects", 0, "meta", QJsonObject{{"missing", true}});
-        if (change == QLatin1String("nomodel"))
-            setIn(doc, "devices", 0, "agents", QJsonArray{});
+        breakDocument(doc, change);
         if (change == QLatin1String("id3d"))
             setIn(doc, "threads", 0, "id", "t13d");
         Session s;
