@@ -119,6 +119,7 @@ void Composer::setEdit(bool value)
         return;
     m_edit = value;
     emit editChanged();
+    recompute();
 }
 
 void Composer::setConfirm(bool value)
@@ -236,6 +237,50 @@ void Composer::recompute()
     } else
         hint = l("输入消息，插入材料，或引用项目文件…", "Message, attach files or add project context…");
     changedAny |= update(m_hint, hint);
+
+    QVariantList menu;
+    for (const Item &a : agents) {
+        QVariantList rows;
+        for (const Item &m : a.list(QStringLiteral("models"))) {
+            const bool checked = m.id() == model.id() && a.id() == agent.id();
+            const QString symbol = checked ? QStringLiteral("checkmark")
+                : m.labels(QStringLiteral("modalities")).contains(QStringLiteral("image")) ? QStringLiteral("photo")
+                                                                                           : QStringLiteral("text.alignleft");
+            rows.append(QVariantMap{{"id", m.id()}, {"title", m.title()}, {"symbol", symbol}});
+        }
+        menu.append(QVariantMap{{"agent", a.id()}, {"name", Shell::agentName(a.id())}, {"models", rows}});
+    }
+    changedAny |= update(m_modelMenu, menu);
+
+    QVariantList projects;
+    if (s) {
+        const Items devices = s->devices();
+        for (const Item &p : s->projects()) {
+            const QString symbol = p.id() == s->project() ? QStringLiteral("checkmark") : QStringLiteral("folder");
+            projects.append(QVariantMap{{"id", p.id()},
+                                        {"label", p.title() + QStringLiteral(" · ") + at(devices, p[QStringLiteral("d")]).title()},
+                                        {"symbol", symbol}});
+        }
+    }
+    changedAny |= update(m_projectMenu, projects);
+    changedAny |= update(m_files, meta.labels(QStringLiteral("files")));
+    changedAny |= update(m_efforts, model.labels(QStringLiteral("efforts")));
+    const bool shareOffered = s && thread.isEmpty() && !s->personal() && !folder.yes(QStringLiteral("temporary"));
+    changedAny |= update(m_shareOffered, shareOffered);
+
+    QStringList parts;
+    if (d) {
+        parts << d->ref << skillLabel(d->skill) << d->effort;
+        if (m_edit && canEdit)
+            parts << l("允许编辑", "Edit");
+        if (d->shared && thread.isEmpty())
+            parts << l("共享", "Shared");
+    }
+    parts.removeAll(QString());
+    QString line = parts.join(QStringLiteral(" · "));
+    if (d && !d->skill.isEmpty() && !line.isEmpty())
+        line += QStringLiteral(" ×");
+    changedAny |= update(m_contextLine, line);
 
     const bool stopShown = replying(current);
     bool stopEnabled = false;
@@ -460,6 +505,58 @@ QCoro::Task<> Composer::deliver(QPointer<Session> session, QPointer<ChatDraft> d
         draft->sending = false;
         emit draft->changed();
     }
+}
+
+void Composer::chooseModel(const QString &agentID, const QString &modelID)
+{
+    if (!m_draft)
+        return;
+    if (agentID != m_agent.id() && m_draft->skill.startsWith(kCodex))
+        m_draft->skill.clear();
+    m_draft->agentID = agentID;
+    m_draft->modelID = modelID;
+    m_draft->effort.clear();
+    emit m_draft->changed();
+    setEdit(false);
+}
+
+void Composer::chooseProject(const QString &projectID)
+{
+    Session *s = session();
+    if (s && projectID != s->project())
+        s->setProject(projectID);
+}
+
+bool Composer::contextAction()
+{
+    if (!m_draft || m_draft->skill.isEmpty())
+        return true;
+    m_draft->skill.clear();
+    emit m_draft->changed();
+    return false;
+}
+
+void Composer::removeFile(const QString &id)
+{
+    if (!m_draft)
+        return;
+    m_draft->files.removeIf([&id](const QVariant &v) { return recordOf(v).id() == id; });
+    m_draft->requestID.clear();
+    emit m_draft->changed();
+}
+
+bool Composer::submit()
+{
+    if (!m_skillMatches.isEmpty()) {
+        chooseSkill(currentSkill());
+        return false;
+    }
+    const Session *s = session();
+    if (s && s->prefs()[QStringLiteral("key")] == QLatin1String("mod"))
+        return true;
+    if (m_enabled)
+        requestSend();
+    return false;
 }
 
 void Composer::stop()

@@ -45,6 +45,17 @@ class Composer : public Controller
     // owner or the author of the message being answered.
     Q_PROPERTY(bool stopShown READ stopShown NOTIFY changed)
     Q_PROPERTY(bool stopEnabled READ stopEnabled NOTIFY changed)
+    // The model menu: one section per agent, {agent, name, models: [{id, title, symbol}]},
+    // the checkmark only on the chosen model of the chosen agent.
+    Q_PROPERTY(QVariantList modelMenu READ modelMenu NOTIFY changed)
+    // The home page's project menu: [{id, label, symbol}] in the space's project order.
+    Q_PROPERTY(QVariantList projectMenu READ projectMenu NOTIFY changed)
+    // The options sheet's choices and what the toolbar and context line say of them.
+    Q_PROPERTY(QStringList files READ files NOTIFY changed)
+    Q_PROPERTY(QStringList efforts READ efforts NOTIFY changed)
+    Q_PROPERTY(bool shareOffered READ shareOffered NOTIFY changed)
+    Q_PROPERTY(bool editOn READ editOn NOTIFY changed)
+    Q_PROPERTY(QString contextLine READ contextLine NOTIFY changed)
 
 public:
     explicit Composer(QObject *parent = nullptr);
@@ -77,6 +88,25 @@ public:
     QString currentSkill() const;
     bool stopShown() const { return m_stopShown; }
     bool stopEnabled() const { return m_stopEnabled; }
+    QVariantList modelMenu() const { return m_modelMenu; }
+    QVariantList projectMenu() const { return m_projectMenu; }
+    QStringList files() const { return m_files; }
+    QStringList efforts() const { return m_efforts; }
+    bool shareOffered() const { return m_shareOffered; }
+    bool editOn() const { return m_edit && m_canEdit; }
+    QString contextLine() const { return m_contextLine; }
+
+    // A model of an agent from the model menu: an agent skill goes with a change of agent;
+    // the effort empties and edits turn off.
+    Q_INVOKABLE void chooseModel(const QString &agentID, const QString &modelID);
+    Q_INVOKABLE void chooseProject(const QString &projectID);
+    // The context line's action: removes the skill when there is one; true when the options
+    // sheet should open instead.
+    Q_INVOKABLE bool contextAction();
+    Q_INVOKABLE void removeFile(const QString &id);
+    // Return in the text field: chooses the offered skill or sends; true when the caller
+    // inserts a line feed instead (prefs "key" is "mod").
+    Q_INVOKABLE bool submit();
 
     // Return, the send button and Ctrl+Return: the confirmation alert when the user allowed
     // edits and may edit, else the send.
@@ -150,4 +180,10 @@ private:
     QStringList m_skillMatches;
     bool m_stopShown = false;
     bool m_stopEnabled = false;
+    QVariantList m_modelMenu;
+    QVariantList m_projectMenu;
+    QStringList m_files;
+    QStringList m_efforts;
+    bool m_shareOffered = false;
+    QString m_contextLine;
 };

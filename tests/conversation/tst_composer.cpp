@@ -74,6 +74,13 @@ class TestComposer : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Sessions built without an origin of their own talk to this loopback server only.
+        QVERIFY(m_loopback.listen());
+        qputenv("LUMVARK_ORIGIN", m_loopback.origin().toUtf8());
+    }
+
     void derivedValues()
     {
         Session s;
@@ -302,6 +309,155 @@ private slots:
         QCOMPARE(focus.count(), 1);
     }
 
+    void chooseModel_data()
+    {
+        QTest::addColumn<QString>("skill");
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<QString>("keptSkill");
+        QTest::newRow("agent skill, other agent") << "codex:plan" << "opencode" << "";
+        QTest::newRow("agent skill, same agent") << "codex:plan" << "codex" << "codex:plan";
+        QTest::newRow("project skill, other agent") << "notes.MD" << "opencode" << "notes.MD";
+    }
+
+    void chooseModel()
+    {
+        QFETCH(QString, skill);
+        QFETCH(QString, agent);
+        QFETCH(QString, keptSkill);
+        Session s;
+        place(s, document(), QStringLiteral("p1"), QString());
+        Composer c(&s, nullptr);
+        ChatDraft *d = s.composer();
+        d->skill = skill;
+        d->effort = QStringLiteral("high");
+        d->requestID = QStringLiteral("R");
+        c.setDraft(d);
+        c.setEdit(true);
+        c.chooseModel(agent, agent == QLatin1String("codex") ? QStringLiteral("m2") : QStringLiteral("o1"));
+        QCOMPARE(d->skill, keptSkill);
+        QCOMPARE(d->agentID, agent);
+        QVERIFY(d->effort.isEmpty());
+        QVERIFY(!c.edit());
+        QCOMPARE(d->requestID, QStringLiteral("R"));
+    }
+
+    void modelMenuCheckmark()
+    {
+        QJsonObject doc = document();
+        // Both agents offer a model "m2": only the chosen agent's row is checked.
+        QJsonArray agents = doc["devices"].toArray()[0].toObject()["agents"].toArray();
+        QJsonObject opencode = agents[1].toObject();
+        opencode.insert("models", QJsonArray{QJsonObject{{"id", "m2"}}});
+        agents[1] = opencode;
+        setIn(doc, "devices", 0, "agents", agents);
+        Session s;
+        place(s, doc, QStringLiteral("p1"), QString());
+        Composer c(&s, nullptr);
+        c.setDraft(s.composer());
+        QStringList symbols;
+        for (const QVariant &section : c.modelMenu())
+            for (const QVariant &row : section.toMap()["models"].toList())
+                symbols << section.toMap()["agent"].toString() + "/" + row.toMap()["id"].toString() + "=" + row.toMap()["symbol"].toString();
+        QCOMPARE(symbols, (QStringList{"codex/m1=text.alignleft", "codex/m2=checkmark", "opencode/m2=text.alignleft"}));
+    }
+
+    void contextLine_data()
+    {
+        QTest::addColumn<QString>("skill");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing") << "" << false << false << "";
+        QTest::newRow("skill") << "a/review/SKILL.md" << false << false << "ctx.md · review · low ×";
+        QTest::newRow("edit and shared") << "" << true << true << "ctx.md · low · Edit · Shared";
+    }
+
+    void contextLine()
+    {
+        QFETCH(QString, skill);
+        QFETCH(bool, edit);
+        QFETCH(bool, shared);
+        QFETCH(QString, line);
+        Session s;
+        s.setLang(QStringLiteral("en"));
+        place(s, document(), QStringLiteral("p1"), QString());
+        Composer c(&s, nullptr);
+        ChatDraft *d = s.composer();
+        if (!line.isEmpty()) {
+            d->ref = QStringLiteral("ctx.md");
+            d->effort = QStringLiteral("low");
+        }
+        d->skill = skill;
+        d->shared = shared;
+        c.setDraft(d);
+        c.setEdit(edit);
+        QCOMPARE(c.contextLine(), line);
+        // Its action removes the skill, else asks for the options sheet.
+        QCOMPARE(c.contextAction(), skill.isEmpty());
+        QVERIFY(d->skill.isEmpty());
+    }
+
+    void returnKey_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("lineFeed");
+        QTest::addColumn<QString>("skill");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("matches choose a skill") << "/pla" << "mod" << false << "codex:plan" << false;
+        QTest::newRow("mod inserts a line feed") << "hi" << "mod" << true << "" << false;
+        QTest::newRow("mod on empty text") << "" << "mod" << true << "" << false;
+        QTest::newRow("return sends") << "hi" << "return" << false << "" << true;
+        QTest::newRow("nothing to send") << "  " << "return" << false << "" << false;
+    }
+
+    void returnKey()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QFETCH(bool, lineFeed);
+        QFETCH(QString, skill);
+        QFETCH(bool, sends);
+        Session s;
+        place(s, document(), QStringLiteral("p1"), QString());
+        s.setPrefs(Item(QJsonObject{{"key", key}}));
+        Composer c(&s, nullptr);
+        ChatDraft *d = s.composer();
+        d->text = text;
+        c.setDraft(d);
+        QCOMPARE(c.submit(), lineFeed);
+        QCOMPARE(d->skill, skill);
+        QCOMPARE(d->sending, sends);
+    }
+
+    void shareOffered_data()
+    {
+        QTest::addColumn<bool>("personal");
+        QTest::addColumn<bool>("temporary");
+        QTest::addColumn<QString>("thread");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("team, new chat") << false << false << "" << true;
+        QTest::newRow("personal space") << true << false << "" << false;
+        QTest::newRow("temporary project") << false << true << "" << false;
+        QTest::newRow("chat open") << false << false << "t13c" << false;
+    }
+
+    void shareOffered()
+    {
+        QFETCH(bool, personal);
+        QFETCH(bool, temporary);
+        QFETCH(QString, thread);
+        QFETCH(bool, offered);
+        QJsonObject doc = document();
+        setIn(doc, "spaces", 0, "personal", personal);
+        setIn(doc, "projects", 0, "temporary", temporary);
+        Session s;
+        place(s, doc, QStringLiteral("p1"), thread);
+        Composer c(&s, nullptr);
+        c.setDraft(s.composer());
+        QCOMPARE(c.shareOffered(), offered);
+    }
+
     void sendBody()
     {
         QJsonObject doc = document();
@@ -409,6 +565,9 @@ private slots:
             QCOMPARE(secondID, firstID);
         QTRY_VERIFY(!d->sending);
     }
+
+private:
+    ScriptedServer m_loopback;
 };
 
 QTEST_MAIN(TestComposer)
