@@ -1,50 +1,323 @@
 import QtQuick
+import QtQuick.Controls as C
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Lumvark.Core
 import Lumvark.Design
+import Lumvark.Shell
 
-// Placeholder of the message composer until the conversation views land: its size and
-// the three arguments the main window and the home page pass.
+// The message composer: one rounded box with the attachments, the vision warning, the
+// growing text field, the context line and the toolbar, and the skill menu hanging off it.
+// What it shows and allows comes from its Composer; the draft lives in the session.
 Item {
     id: chat
     objectName: "composer"
     property bool inline: false
     property bool skillsBelow: false
-    property var draft
+    property ChatDraft draft
+    property bool options: false
+    property bool resumeTyping: false
+    property bool dropReady: false
+    readonly property bool dark: palette.window.hslLightness < 0.5
+    readonly property color primary: palette.windowText
+    readonly property color secondary: Color.secondary(palette.windowText)
+    readonly property alias logic: logic
+    readonly property alias field: field
 
     implicitWidth: 640
-    implicitHeight: 132
+    implicitHeight: box.height + 16
 
-    Rectangle {
-        anchors.fill: parent
-        anchors.topMargin: 8
-        anchors.bottomMargin: 8
-        radius: 18
-        color: Color.fade(chat.palette.windowText, 0.055)
-        border.width: 1
-        border.color: Color.fade(chat.palette.windowText, 0.08)
-        PlainText {
-            x: 18
-            y: 16
-            text: Texts.l(Session.lang, "给智能体发消息…", "Message the agent…")
-            color: Color.secondary(chat.palette.windowText)
-            font.pixelSize: 14
-        }
-        Rectangle {
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: 12
-            width: 30
-            height: 30
-            radius: 15
-            color: Session.accent
-            Icon {
-                anchors.centerIn: parent
-                name: "arrow.up"
-                size: 15
-                weight: "semibold"
-                color: "black"
+    Composer {
+        id: logic
+        draft: chat.draft
+        inline: chat.inline
+        skillsBelow: chat.skillsBelow
+        onFocusText: field.forceActiveFocus()
+        onBlurText: field.focus = false
+    }
+
+    // A new chat on the chat screen takes the focus once it is on screen; the home page and
+    // an existing chat never take it by themselves.
+    Component.onCompleted: {
+        if (!inline && Session.thread === "")
+            Qt.callLater(() => {
+                if (Session.screen === "chat" && Session.sheet === "")
+                    field.forceActiveFocus()
+            })
+    }
+    // Quick search gives the focus back to the field that had it, unless it opened another
+    // chat or a sheet is open.
+    Connections {
+        target: Session
+        function onFindingChanged() {
+            if (Session.finding) {
+                if (field.activeFocus)
+                    chat.resumeTyping = true
+            } else if (chat.resumeTyping) {
+                chat.resumeTyping = false
+                Qt.callLater(() => {
+                    if (chat.draft === Session.composer && Session.sheet === "")
+                        field.forceActiveFocus()
+                })
             }
         }
+    }
+
+    DropShadow {
+        anchors.fill: box
+        source: box
+        visible: GraphicsInfo.api !== GraphicsInfo.Software
+        color: Qt.rgba(0, 0, 0, chat.dark ? 0.14 : 0.04)
+        radius: 19
+        samples: 39
+        verticalOffset: 9
+    }
+
+    Rectangle {
+        id: box
+        objectName: "composerBox"
+        y: 8
+        width: parent.width
+        height: rows.implicitHeight + 34
+        radius: 21
+        gradient: Gradient {
+            GradientStop { position: 0; color: chat.dark ? Color.rgb(0x19191F) : "white" }
+            GradientStop {
+                position: 1
+                color: !chat.dark ? Color.rgb(0xFCFCFF) : chat.inline ? Color.rgb(0x211E26) : Color.rgb(0x19191F)
+            }
+        }
+
+        DropArea {
+            anchors.fill: parent
+            keys: ["text/uri-list"]
+            onEntered: drag => chat.dropReady = drag.hasUrls
+            onExited: chat.dropReady = false
+            onDropped: drop => {
+                chat.dropReady = false
+                if (drop.hasUrls && logic.stage(drop.urls))
+                    drop.accept(Qt.CopyAction)
+            }
+        }
+
+        ColumnLayout {
+            id: rows
+            x: 17
+            y: 17
+            width: parent.width - 34
+            spacing: 7
+
+            ListView {
+                id: strip
+                objectName: "attachments"
+                visible: chat.draft !== null && chat.draft.files.length > 0
+                enabled: chat.draft !== null && !chat.draft.sending
+                Layout.fillWidth: true
+                Layout.preferredHeight: 46
+                Layout.bottomMargin: chat.inline ? 9 : 0
+                orientation: ListView.Horizontal
+                spacing: 8
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: chat.draft ? chat.draft.files : []
+                delegate: DraftMaterial {
+                    required property var modelData
+                    record: modelData
+                    onOpen: preview.show(modelData)
+                    onRemove: logic.removeFile(modelData.id)
+                }
+            }
+
+            Text {
+                objectName: "visionWarning"
+                visible: logic.needsVision
+                text: Session.l("请选择支持图片的模型", "Choose a model with vision")
+                color: Session.accent
+                font.pixelSize: 12
+            }
+
+            C.ScrollView {
+                id: scroller
+                Layout.fillWidth: true
+                readonly property real lineHeight: Math.ceil(fontInfo.height)
+                Layout.preferredHeight: Math.max(chat.inline ? 73 : 50,
+                                                 Math.min(field.implicitHeight, lineHeight * 8 + field.topPadding + field.bottomPadding))
+                FontMetrics { id: fontInfo; font: field.font }
+
+                C.TextArea {
+                    id: field
+                    objectName: "message"
+                    text: chat.draft ? chat.draft.text : ""
+                    enabled: chat.draft !== null && !chat.draft.sending
+                    placeholderText: logic.hint
+                    placeholderTextColor: chat.dark ? Color.rgb(0xA5A5B4) : Color.rgb(0x646478)
+                    color: chat.primary
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    font.pixelSize: chat.inline ? 16 : 15
+                    leftPadding: 5
+                    rightPadding: 5
+                    topPadding: 5
+                    bottomPadding: 0
+                    background: null
+                    selectByMouse: true
+                    Accessible.name: "message"
+                    onTextChanged: {
+                        if (chat.draft && chat.draft.text !== text) {
+                            chat.draft.text = text
+                            logic.textEdited()
+                        }
+                    }
+
+                    // The skill menu's keys reach it before the text: not while an input method
+                    // composes, not with a modifier held, not behind quick search or a sheet.
+                    Keys.priority: Keys.BeforeItem
+                    Keys.onPressed: event => {
+                        const mods = event.modifiers & ~(Qt.KeypadModifier | Qt.GroupSwitchModifier)
+                        const composing = field.preeditText !== ""
+                        if (skills.visible && !composing && mods === Qt.NoModifier) {
+                            if (event.key === Qt.Key_Tab) { logic.selectSkill(); event.accepted = true; return }
+                            if (event.key === Qt.Key_Escape) { logic.dismissSkills(); event.accepted = true; return }
+                            if (event.key === Qt.Key_Down) { logic.moveSkill(1); event.accepted = true; return }
+                            if (event.key === Qt.Key_Up) { logic.moveSkill(-1); event.accepted = true; return }
+                        }
+                        if ((event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter) || composing)
+                            return
+                        event.accepted = true
+                        if (mods & Qt.ShiftModifier)
+                            chat.insertLineFeed()
+                        else if (mods & Qt.ControlModifier)
+                            chat.sendShortcut()
+                        else if (mods === Qt.NoModifier && logic.submit())
+                            chat.insertLineFeed()
+                    }
+                }
+            }
+
+            DesktopButton {
+                objectName: "contextLine"
+                visible: logic.contextLine !== ""
+                Layout.maximumWidth: rows.width
+                text: logic.contextLine
+                color: Session.accent
+                font.pixelSize: 12
+                onClicked: if (logic.contextAction()) chat.options = true
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+            }
+
+            RowLayout {
+                id: toolbar
+                Layout.fillWidth: true
+                spacing: 12
+
+                DesktopButton {
+                    objectName: "attach"
+                    implicitWidth: 24
+                    implicitHeight: 32
+                    symbol: "paperclip"
+                    font.pixelSize: 15
+                    color: chat.secondary
+                    enabled: chat.draft !== null && chat.draft.files.length < 5 && !chat.draft.sending
+                    onClicked: picker.open()
+                    Accessible.name: Session.l("添加附件", "Attach files")
+                    Accessible.onPressAction: clicked()
+                }
+
+                DesktopActions {
+                    id: actions
+                    logic: logic
+                    inline: chat.inline
+                    // The roomy row whenever it fits beside the fixed controls.
+                    expanded: toolbar.width - 24 - 36 - optionsButton.minimumWidth - 4 * toolbar.spacing - 2 >= measure.implicitWidth
+                    Layout.maximumWidth: expanded ? implicitWidth : toolbar.width - 24 - 36 - optionsButton.minimumWidth - 4 * toolbar.spacing - 2
+                }
+                DesktopActions {
+                    id: measure
+                    visible: false
+                    logic: logic
+                    inline: chat.inline
+                    expanded: true
+                }
+
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 2 }
+
+                OptionsButton {
+                    id: optionsButton
+                    logic: logic
+                    onClicked: chat.options = true
+                    // The text goes first when the row is narrow.
+                    showText: toolbar.width - actions.width - 24 - 36 - 4 * toolbar.spacing - 2 >= fullWidth
+                }
+
+                SendButton {
+                    objectName: logic.stopShown ? "stop" : "send"
+                    symbol: logic.stopShown ? "stop.fill" : "arrow.up"
+                    enabled: logic.stopShown ? logic.stopEnabled : logic.enabled
+                    Accessible.name: logic.stopShown ? "stop" : "send"
+                    onClicked: logic.stopShown ? logic.stop() : logic.requestSend()
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "composerBorder"
+            anchors.fill: parent
+            radius: parent.radius
+            color: "transparent"
+            border.width: 1
+            border.color: chat.dropReady ? Session.accent
+                        : field.activeFocus ? Color.fade(Session.accent, 0.55)
+                        : Color.fade(chat.primary, 0.18)
+        }
+    }
+
+    SkillMenu {
+        id: skills
+        objectName: "skillMenu"
+        logic: logic
+        z: 2
+        rows: chat.skillsBelow ? 4 : 5
+        visible: logic.skillMatches.length > 0 && !Session.finding && Session.sheet === ""
+        x: box.x
+        y: chat.skillsBelow ? box.y + box.height + 8 : box.y - height - 8
+    }
+
+    function insertLineFeed() {
+        field.remove(field.selectionStart, field.selectionEnd)
+        field.insert(field.cursorPosition, "\n")
+        field.forceActiveFocus()
+    }
+    function sendShortcut() {
+        if (!logic.stopShown && logic.enabled)
+            logic.requestSend()
+    }
+
+    OptionsSheet {
+        id: optionsSheet
+        logic: logic
+        visible: chat.options
+        onClosed: chat.options = false
+    }
+
+    Alert {
+        id: confirmAlert
+        host: chat
+        title: Session.l("允许本轮修改项目文件", "Allow edits in this project for one turn")
+        cancelText: Session.l("取消", "Cancel")
+        confirmText: Session.l("允许", "Allow")
+        visible: logic.confirm
+        onClosed: logic.confirm = false
+        onConfirmed: logic.send()
+    }
+
+    AttachmentPicker {
+        id: picker
+        images: logic.images
+        onPicked: urls => logic.stage(urls)
+    }
+
+    Preview {
+        id: preview
     }
 }

@@ -240,15 +240,14 @@ void Composer::recompute()
 
     QVariantList menu;
     for (const Item &a : agents) {
-        QVariantList rows;
+        menu.append(QVariantMap{{"header", true}, {"agent", a.id()}, {"title", Shell::agentName(a.id())}});
         for (const Item &m : a.list(QStringLiteral("models"))) {
             const bool checked = m.id() == model.id() && a.id() == agent.id();
             const QString symbol = checked ? QStringLiteral("checkmark")
                 : m.labels(QStringLiteral("modalities")).contains(QStringLiteral("image")) ? QStringLiteral("photo")
                                                                                            : QStringLiteral("text.alignleft");
-            rows.append(QVariantMap{{"id", m.id()}, {"title", m.title()}, {"symbol", symbol}});
+            menu.append(QVariantMap{{"header", false}, {"agent", a.id()}, {"id", m.id()}, {"title", m.title()}, {"symbol", symbol}});
         }
-        menu.append(QVariantMap{{"agent", a.id()}, {"name", Shell::agentName(a.id())}, {"models", rows}});
     }
     changedAny |= update(m_modelMenu, menu);
 

@@ -45,8 +45,8 @@ class Composer : public Controller
     // owner or the author of the message being answered.
     Q_PROPERTY(bool stopShown READ stopShown NOTIFY changed)
     Q_PROPERTY(bool stopEnabled READ stopEnabled NOTIFY changed)
-    // The model menu: one section per agent, {agent, name, models: [{id, title, symbol}]},
-    // the checkmark only on the chosen model of the chosen agent.
+    // The model menu as rows: a header {header: true, agent, title} per agent, then its
+    // models {agent, id, title, symbol}; the checkmark only on the chosen agent's model.
     Q_PROPERTY(QVariantList modelMenu READ modelMenu NOTIFY changed)
     // The home page's project menu: [{id, label, symbol}] in the space's project order.
     Q_PROPERTY(QVariantList projectMenu READ projectMenu NOTIFY changed)

@@ -355,10 +355,13 @@ private slots:
         Composer c(&s, nullptr);
         c.setDraft(s.composer());
         QStringList symbols;
-        for (const QVariant &section : c.modelMenu())
-            for (const QVariant &row : section.toMap()["models"].toList())
-                symbols << section.toMap()["agent"].toString() + "/" + row.toMap()["id"].toString() + "=" + row.toMap()["symbol"].toString();
-        QCOMPARE(symbols, (QStringList{"codex/m1=text.alignleft", "codex/m2=checkmark", "opencode/m2=text.alignleft"}));
+        for (const QVariant &v : c.modelMenu()) {
+            const QVariantMap row = v.toMap();
+            symbols << (row["header"].toBool() ? row["title"].toString()
+                                               : row["agent"].toString() + "/" + row["id"].toString() + "=" + row["symbol"].toString());
+        }
+        QCOMPARE(symbols, (QStringList{"Codex", "codex/m1=text.alignleft", "codex/m2=checkmark", "OpenCode",
+                                       "opencode/m2=text.alignleft"}));
     }
 
     void contextLine_data()

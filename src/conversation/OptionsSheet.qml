@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls as C
+import QtQuick.Layouts
+import Lumvark.Core
+import Lumvark.Design
+import Lumvark.Shell
+
+// "Context and access": the project file, the reasoning effort, edits for one turn and
+// sharing of a new chat. It keeps nothing of its own: every choice goes to the draft or to
+// the composer's edit flag at once.
+C.Popup {
+    id: sheet
+    required property Composer logic
+    property ChatDraft draft: logic.draft
+
+    parent: C.Overlay.overlay
+    anchors.centerIn: parent
+    width: 340
+    height: Math.max(360, content.implicitHeight + 40)
+    modal: true
+    focus: true
+    padding: 20
+    closePolicy: C.Popup.CloseOnEscape | C.Popup.CloseOnPressOutside
+    C.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.28) }
+    background: Rectangle {
+        radius: 14
+        color: sheet.palette.base
+        border.width: 1
+        border.color: Color.fade(sheet.palette.windowText, 0.12)
+    }
+
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        spacing: 14
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                text: Session.l("上下文与权限", "Context and access")
+                color: sheet.palette.windowText
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                Layout.fillWidth: true
+            }
+            DesktopButton {
+                objectName: "optionsDone"
+                text: Session.l("完成", "Done")
+                color: Session.accent
+                font.weight: Font.DemiBold
+                onClicked: sheet.close()
+                Accessible.name: text
+                Accessible.onPressAction: clicked()
+            }
+        }
+
+        Text {
+            text: Session.l("项目引用", "Project context")
+            color: Color.secondary(sheet.palette.windowText)
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+        }
+        OptionPicker {
+            objectName: "filePicker"
+            Layout.fillWidth: true
+            title: Session.l("文件", "File")
+            options: sheet.logic.files
+            value: sheet.draft ? sheet.draft.ref : ""
+            onPicked: value => { if (sheet.draft) sheet.draft.ref = value }
+        }
+
+        Text {
+            text: Shell.agentName(sheet.logic.agent.id)
+            textFormat: Text.PlainText
+            color: Color.secondary(sheet.palette.windowText)
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+        }
+        OptionPicker {
+            objectName: "effortPicker"
+            Layout.fillWidth: true
+            visible: sheet.logic.efforts.length > 0
+            title: Session.l("推理强度", "Reasoning")
+            options: sheet.logic.efforts
+            value: sheet.draft ? sheet.draft.effort : ""
+            onPicked: value => { if (sheet.draft) sheet.draft.effort = value }
+        }
+        C.Switch {
+            objectName: "editSwitch"
+            visible: sheet.logic.canEdit
+            text: Session.l("本轮允许编辑", "Edit for one turn")
+            checked: sheet.logic.edit
+            onToggled: sheet.logic.edit = checked
+            font.pixelSize: 13
+            Accessible.name: text
+        }
+        Text {
+            visible: !sheet.logic.canEdit
+            text: Session.l("只读", "Read only")
+            color: sheet.palette.windowText
+            font.pixelSize: 13
+        }
+        C.Switch {
+            objectName: "shareSwitch"
+            visible: sheet.logic.shareOffered
+            text: Session.l("与项目成员共享会话和附件", "Share chat and files with project members")
+            checked: sheet.draft ? sheet.draft.shared : false
+            onToggled: if (sheet.draft) sheet.draft.shared = checked
+            font.pixelSize: 13
+            Accessible.name: text
+        }
+        Item { Layout.fillHeight: true }
+    }
+}
