@@ -7,7 +7,7 @@ import Lumvark.Core
 FileDialog {
     id: picker
     property bool images: false
-    signal picked(list<url> urls)
+    signal picked(var urls)
 
     fileMode: FileDialog.OpenFiles
     title: Session.l("添加附件", "Attach files")

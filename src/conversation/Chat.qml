@@ -5,6 +5,7 @@ import Qt5Compat.GraphicalEffects
 import Lumvark.Core
 import Lumvark.Design
 import Lumvark.Shell
+import Lumvark.Conversation
 
 // The message composer: one rounded box with the attachments, the vision warning, the
 // growing text field, the context line and the toolbar, and the skill menu hanging off it.
@@ -26,6 +27,14 @@ Item {
 
     implicitWidth: 640
     implicitHeight: box.height + 16
+
+    // The item shown in the preview sheet: {id, files: [record]}, or null.
+    property var previewItem: null
+
+    AttachmentStaging {
+        id: staging
+        draft: chat.draft
+    }
 
     Composer {
         id: logic
@@ -95,8 +104,15 @@ Item {
             onExited: chat.dropReady = false
             onDropped: drop => {
                 chat.dropReady = false
-                if (drop.hasUrls && logic.stage(drop.urls))
-                    drop.accept(Qt.CopyAction)
+                // Only local files, and only as many as the draft still has room for; the
+                // reading itself runs after the drop is answered.
+                const local = drop.urls.filter(u => String(u).startsWith("file:"))
+                if (local.length === 0 || local.length !== drop.urls.length || !staging.admits(local.length)) {
+                    logic.refuseFiles()
+                    return
+                }
+                drop.accept(Qt.CopyAction)
+                staging.stage(local, logic.images)
             }
         }
 
@@ -122,8 +138,8 @@ Item {
                 model: chat.draft ? chat.draft.files : []
                 delegate: DraftMaterial {
                     required property var modelData
-                    record: modelData
-                    onOpen: preview.show(modelData)
+                    file: modelData
+                    onOpen: chat.previewItem = { id: modelData.id, files: [modelData] }
                     onRemove: logic.removeFile(modelData.id)
                 }
             }
@@ -314,10 +330,15 @@ Item {
     AttachmentPicker {
         id: picker
         images: logic.images
-        onPicked: urls => logic.stage(urls)
+        onPicked: urls => staging.stage(urls, logic.images)
     }
 
-    Preview {
-        id: preview
+    Loader {
+        active: chat.previewItem !== null
+        sourceComponent: PreviewSheet {
+            palette: chat.palette
+            file: chat.previewItem
+            onClosed: chat.previewItem = null
+        }
     }
 }

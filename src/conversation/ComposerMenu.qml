@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls as C
 import Lumvark.Core
+import Lumvark.Conversation
 import Lumvark.Design
 
 // A drop-down list of the composer's choices (models by agent, projects): rows of

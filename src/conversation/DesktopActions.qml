@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Lumvark.Core
+import Lumvark.Conversation
 import Lumvark.Design
 
 // The toolbar's middle: on the home page the project menu, on the chat screen a divider,

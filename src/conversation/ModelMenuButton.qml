@@ -2,6 +2,7 @@ import QtQuick
 import Lumvark.Core
 import Lumvark.Design
 import Lumvark.Shell
+import Lumvark.Conversation
 
 // The model menu's label: the agent's badge, "<agent> ·", the model's title (cut in the
 // middle) and a chevron; it opens the models of every usable agent.

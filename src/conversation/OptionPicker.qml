@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls as C
 import QtQuick.Layouts
 import Lumvark.Core
+import Lumvark.Conversation
 import Lumvark.Design
 
 // A titled choice of "Default" (the empty value) or one of `options`; disabled when there

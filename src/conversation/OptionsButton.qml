@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls as C
 import Lumvark.Core
+import Lumvark.Conversation
 import Lumvark.Design
 
 // Opens "Context and access": a shield, "Edit once" or "Read only", and a chevron; the text

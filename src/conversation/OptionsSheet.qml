@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Lumvark.Core
 import Lumvark.Design
 import Lumvark.Shell
+import Lumvark.Conversation
 
 // "Context and access": the project file, the reasoning effort, edits for one turn and
 // sharing of a new chat. It keeps nothing of its own: every choice goes to the draft or to

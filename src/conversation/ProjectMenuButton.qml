@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls as C
 import Lumvark.Core
+import Lumvark.Conversation
 import Lumvark.Design
 
 // The home page's choice of the project a new chat goes to: every project of the space,

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import Lumvark.Core
+import Lumvark.Conversation
 import Lumvark.Design
 
 // The composer's round send or stop button: a black symbol on an accent circle, dimmed and

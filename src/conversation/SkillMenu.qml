@@ -1,5 +1,6 @@
 import QtQuick
 import Lumvark.Core
+import Lumvark.Conversation
 import Lumvark.Design
 import QtQuick.Controls as C
 import Qt5Compat.GraphicalEffects
@@ -107,7 +108,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.modelData.startsWith("codex:") ? "Codex" : Session.l("项目", "Project")
                     color: Color.secondary(menu.palette.windowText)
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12
                 }
             }
             MouseArea {

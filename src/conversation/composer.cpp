@@ -25,13 +25,6 @@ bool sameItems(const Items &a, const Items &b)
     return true;
 }
 
-Item recordOf(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<Item>())
-        return value.value<Item>();
-    return Item(QJsonObject::fromVariantMap(value.toMap()));
-}
-
 // Compares and writes one derived value; true when it changed.
 template<typename T, typename Same>
 bool update(T &field, const T &value, Same same)
@@ -88,10 +81,15 @@ void Composer::setDraft(ChatDraft *draft)
 {
     if (m_draft == draft)
         return;
-    disconnect(m_draftConnection);
+    for (const auto &connection : std::as_const(m_draftConnections))
+        disconnect(connection);
+    m_draftConnections.clear();
     m_draft = draft;
     if (draft)
-        m_draftConnection = connect(draft, &ChatDraft::changed, this, &Composer::recompute);
+        for (auto signal : {&ChatDraft::textChanged, &ChatDraft::agentIDChanged, &ChatDraft::modelIDChanged,
+                            &ChatDraft::effortChanged, &ChatDraft::refChanged, &ChatDraft::skillChanged,
+                            &ChatDraft::sharedChanged, &ChatDraft::sendingChanged, &ChatDraft::filesChanged})
+            m_draftConnections.append(connect(draft, signal, this, &Composer::recompute));
     emit draftChanged();
     recompute();
 }
@@ -149,13 +147,13 @@ void Composer::recompute()
             continue;
         agents.append(a);
     }
-    const QString agentID = d ? d->agentID : QString();
+    const QString agentID = d ? d->agentID() : QString();
     Item agent = at(agents, agentID);
     if (agent.isEmpty() && !agents.isEmpty())
         agent = agents.first();
 
     const Items models = agent.list(QStringLiteral("models"));
-    QString wanted = d ? d->modelID : QString();
+    QString wanted = d ? d->modelID() : QString();
     if (wanted.isEmpty() && !thread.isEmpty())
         wanted = current[QStringLiteral("model")];
     Item model = wanted.isEmpty() ? Item() : at(models, wanted);
@@ -173,8 +171,8 @@ void Composer::recompute()
     const bool images = model.labels(QStringLiteral("modalities")).contains(QStringLiteral("image"));
     bool hasImage = false;
     if (d)
-        for (const QVariant &v : d->files)
-            if (recordOf(v)[QStringLiteral("type")] != QLatin1String("text/plain"))
+        for (const Item &record : d->files())
+            if (record[QStringLiteral("type")] != QLatin1String("text/plain"))
                 hasImage = true;
     const bool needsVision = !images && hasImage;
 
@@ -195,7 +193,7 @@ void Composer::recompute()
 
     // The skill menu's matches.
     QStringList matches;
-    const QString text = d ? d->text : QString();
+    const QString text = d ? d->text() : QString();
     bool query = text.startsWith(QLatin1Char('/'));
     for (qsizetype i = 1; query && i < text.size(); ++i)
         if (text.at(i).isSpace() || text.at(i) == QLatin1Char('/'))
@@ -213,7 +211,7 @@ void Composer::recompute()
     // Sending is allowed when every test holds, in this order.
     const bool online = device.yes(QStringLiteral("online"));
     const bool missing = meta.yes(QStringLiteral("missing"));
-    const bool enabled = matches.isEmpty() && d && !d->sending && s && !s->inProgress() && !s->offline()
+    const bool enabled = matches.isEmpty() && d && !d->sending() && s && !s->inProgress() && !s->offline()
         && online && !missing && !model.id().isEmpty() && !text.trimmed().isEmpty() && !needsVision;
     changedAny |= update(m_enabled, enabled);
 
@@ -269,15 +267,15 @@ void Composer::recompute()
 
     QStringList parts;
     if (d) {
-        parts << d->ref << skillLabel(d->skill) << d->effort;
+        parts << d->ref() << skillLabel(d->skill()) << d->effort();
         if (m_edit && canEdit)
             parts << l("允许编辑", "Edit");
-        if (d->shared && thread.isEmpty())
+        if (d->shared() && thread.isEmpty())
             parts << l("共享", "Shared");
     }
     parts.removeAll(QString());
     QString line = parts.join(QStringLiteral(" · "));
-    if (d && !d->skill.isEmpty() && !line.isEmpty())
+    if (d && !d->skill().isEmpty() && !line.isEmpty())
         line += QStringLiteral(" ×");
     changedAny |= update(m_contextLine, line);
 
@@ -345,10 +343,9 @@ void Composer::chooseSkill(const QString &skill)
 {
     if (!m_draft)
         return;
-    m_draft->skill = skill;
-    m_draft->text.clear();
-    m_draft->requestID.clear();
-    emit m_draft->changed();
+    m_draft->setSkill(skill);
+    m_draft->setText({});
+    m_draft->setRequestID({});
     emit focusText();
 }
 
@@ -374,7 +371,7 @@ void Composer::selectSkill()
 
 void Composer::dismissSkills()
 {
-    m_dismissedSkillQuery = m_draft ? m_draft->text : QString();
+    m_dismissedSkillQuery = m_draft ? m_draft->text() : QString();
     recompute();
 }
 
@@ -404,25 +401,24 @@ QJsonObject Composer::body() const
     if (!s || !d)
         return {};
     QJsonArray files;
-    for (const QVariant &v : d->files) {
-        const Item record = recordOf(v);
+    for (const Item &record : d->files()) {
         files.append(QJsonObject{{QStringLiteral("type"), record[QStringLiteral("type")]},
                                  {QStringLiteral("name"), record[QStringLiteral("name")]},
                                  {QStringLiteral("data"), record[QStringLiteral("data")]}});
     }
     const bool temporary = s->folder().yes(QStringLiteral("temporary"));
     return QJsonObject{
-        {QStringLiteral("id"), d->requestID},
+        {QStringLiteral("id"), d->requestID()},
         {QStringLiteral("t"), s->thread()},
         {QStringLiteral("p"), s->project()},
         {QStringLiteral("agent"), m_agent.id()},
         {QStringLiteral("model"), m_model.id()},
-        {QStringLiteral("q"), d->text},
-        {QStringLiteral("shared"), d->shared && !temporary},
+        {QStringLiteral("q"), d->text()},
+        {QStringLiteral("shared"), d->shared() && !temporary},
         {QStringLiteral("mode"), m_canEdit && m_edit ? QStringLiteral("edit") : QStringLiteral("read")},
-        {QStringLiteral("effort"), d->effort},
-        {QStringLiteral("skill"), d->skill},
-        {QStringLiteral("ref"), d->ref},
+        {QStringLiteral("effort"), d->effort()},
+        {QStringLiteral("skill"), d->skill()},
+        {QStringLiteral("ref"), d->ref()},
         {QStringLiteral("files"), files},
     };
 }
@@ -441,18 +437,17 @@ void Composer::send()
     if (!m_enabled || !s || !m_draft)
         return;
     const Snapshot sent{s->thread(), s->project(), s->space()};
-    m_draft->sending = true;
+    m_draft->setSending(true);
     emit blurText();
     QJsonObject out = body();
     const QByteArray digest = digestOf(out);
     // A kept id stands for exactly the body that failed: an edited message is a new request,
     // or the service would take it for a duplicate of one it may already have.
-    if (!m_draft->requestID.isEmpty() && !m_draft->requestDigest.isEmpty() && m_draft->requestDigest != digest)
-        m_draft->requestID.clear();
-    if (m_draft->requestID.isEmpty())
-        m_draft->requestID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    out[QStringLiteral("id")] = m_draft->requestID;
-    emit m_draft->changed();
+    if (!m_draft->requestID().isEmpty() && !m_draft->requestDigest().isEmpty() && m_draft->requestDigest() != digest)
+        m_draft->setRequestID({});
+    if (m_draft->requestID().isEmpty())
+        m_draft->setRequestID(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    out[QStringLiteral("id")] = m_draft->requestID();
 
     const QPointer<Session> session(s);
     const QPointer<ChatDraft> draft(m_draft.data());
@@ -477,21 +472,19 @@ QCoro::Task<> Composer::deliver(QPointer<Session> session, QPointer<ChatDraft> d
         answer = co_await session->api(QStringLiteral("send"), body);
     } catch (...) {
         if (draft) {
-            draft->sending = false;
-            draft->requestDigest = digest;
-            emit draft->changed();
-        }
+            draft->setSending(false);
+            draft->setRequestDigest(digest);
+            }
         throw;
     }
     if (draft) {
-        draft->requestID.clear();
-        draft->requestDigest.clear();
-        draft->text.clear();
-        draft->ref.clear();
-        draft->skill.clear();
-        draft->files.clear();
-        draft->shared = false;
-        emit draft->changed();
+        draft->setRequestID({});
+        draft->setRequestDigest({});
+        draft->setText({});
+        draft->setRef({});
+        draft->setSkill({});
+        draft->setFiles({});
+        draft->setShared(false);
     }
     if (composer)
         composer->setEdit(false);
@@ -501,8 +494,7 @@ QCoro::Task<> Composer::deliver(QPointer<Session> session, QPointer<ChatDraft> d
             || (inlineHost && session->screen() == QLatin1String("library"))))
         session->open(sent.project, answer[QStringLiteral("t")]);
     if (draft) {
-        draft->sending = false;
-        emit draft->changed();
+        draft->setSending(false);
     }
 }
 
@@ -510,12 +502,11 @@ void Composer::chooseModel(const QString &agentID, const QString &modelID)
 {
     if (!m_draft)
         return;
-    if (agentID != m_agent.id() && m_draft->skill.startsWith(kCodex))
-        m_draft->skill.clear();
-    m_draft->agentID = agentID;
-    m_draft->modelID = modelID;
-    m_draft->effort.clear();
-    emit m_draft->changed();
+    if (agentID != m_agent.id() && m_draft->skill().startsWith(kCodex))
+        m_draft->setSkill({});
+    m_draft->setAgentID(agentID);
+    m_draft->setModelID(modelID);
+    m_draft->setEffort({});
     setEdit(false);
 }
 
@@ -528,10 +519,9 @@ void Composer::chooseProject(const QString &projectID)
 
 bool Composer::contextAction()
 {
-    if (!m_draft || m_draft->skill.isEmpty())
+    if (!m_draft || m_draft->skill().isEmpty())
         return true;
-    m_draft->skill.clear();
-    emit m_draft->changed();
+    m_draft->setSkill({});
     return false;
 }
 
@@ -539,9 +529,16 @@ void Composer::removeFile(const QString &id)
 {
     if (!m_draft)
         return;
-    m_draft->files.removeIf([&id](const QVariant &v) { return recordOf(v).id() == id; });
-    m_draft->requestID.clear();
-    emit m_draft->changed();
+    Items files = m_draft->files();
+    files.removeIf([&id](const Item &record) { return record.id() == id; });
+    m_draft->setFiles(files);
+    m_draft->setRequestID({});
+}
+
+void Composer::refuseFiles()
+{
+    if (Session *s = session())
+        s->problem(std::make_exception_ptr(Fault(QStringLiteral("file"))));
 }
 
 bool Composer::submit()

@@ -104,6 +104,8 @@ public:
     // sheet should open instead.
     Q_INVOKABLE bool contextAction();
     Q_INVOKABLE void removeFile(const QString &id);
+    // A drop that cannot be staged: the "file" notice.
+    Q_INVOKABLE void refuseFiles();
     // Return in the text field: chooses the offered skill or sends; true when the caller
     // inserts a line feed instead (prefs "key" is "mod").
     Q_INVOKABLE bool submit();
@@ -158,7 +160,7 @@ private:
     QVariantList qmlModels() const { return toVariantList(m_models); }
 
     QPointer<ChatDraft> m_draft;
-    QMetaObject::Connection m_draftConnection;
+    QList<QMetaObject::Connection> m_draftConnections;
     bool m_inline = false;
     bool m_skillsBelow = false;
     bool m_edit = false;

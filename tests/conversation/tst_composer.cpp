@@ -62,9 +62,9 @@ void place(Session &s, const QJsonObject &doc, const QString &project, const QSt
     s.setScreen(QStringLiteral("chat"));
 }
 
-QVariantMap record(const QString &type)
+Item record(const QString &type)
 {
-    return {{"id", "A"}, {"name", "x"}, {"type", type}, {"size", 1}, {"chars", 0}, {"data", "eA=="}};
+    return Item(QJsonObject{{"id", "A"}, {"name", "x"}, {"type", type}, {"size", 1}, {"chars", 0}, {"data", "eA=="}});
 }
 
 } // namespace
@@ -113,8 +113,7 @@ private slots:
         QSignalSpy spy(&c, &Composer::changed);
         s.setFinding(true); // read by nothing derived: no signal
         QCOMPARE(spy.count(), 0);
-        s.composer()->text = QStringLiteral("hello");
-        emit s.composer()->changed();
+        s.composer()->setText(QStringLiteral("hello"));
         QCOMPARE(spy.count(), 1);
         QVERIFY(c.enabled());
     }
@@ -150,13 +149,13 @@ private slots:
         place(s, doc, QStringLiteral("p1"), thread);
         s.setOffline(breaks == QLatin1String("offline"));
         ChatDraft *d = s.composer();
-        d->text = breaks == QLatin1String("slash") ? QStringLiteral("/rev")
+        d->setText(breaks == QLatin1String("slash") ? QStringLiteral("/rev")
             : breaks == QLatin1String("blank")     ? QStringLiteral("  \n\t ")
-                                                   : QStringLiteral(" hi ");
-        d->sending = breaks == QLatin1String("sending");
+                                                   : QStringLiteral(" hi "));
+        d->setSending(breaks == QLatin1String("sending"));
         if (breaks == QLatin1String("vision"))
-            d->modelID = QStringLiteral("m1");
-        d->files = {record(breaks == QLatin1String("vision") ? "image/png" : "text/plain")};
+            d->setModelID(QStringLiteral("m1"));
+        d->setFiles({record(breaks == QLatin1String("vision") ? "image/png" : "text/plain")});
         Composer c(&s, nullptr);
         c.setDraft(d);
         QCOMPARE(c.enabled(), enabled);
@@ -269,7 +268,7 @@ private slots:
         Session s;
         place(s, document(), QStringLiteral("p1"), QString());
         Composer c(&s, nullptr);
-        s.composer()->text = text;
+        s.composer()->setText(text);
         c.setDraft(s.composer());
         QCOMPARE(c.skillMatches(), matches);
     }
@@ -280,8 +279,8 @@ private slots:
         place(s, document(), QStringLiteral("p1"), QString());
         Composer c(&s, nullptr);
         ChatDraft *d = s.composer();
-        d->text = QStringLiteral("/");
-        d->requestID = QStringLiteral("R");
+        d->setText(QStringLiteral("/"));
+        d->setRequestID(QStringLiteral("R"));
         c.setDraft(d);
         QCOMPARE(c.currentSkill(), QStringLiteral("skills/review/SKILL.md"));
         c.moveSkill(-1); // wraps to the last
@@ -296,16 +295,15 @@ private slots:
         QVERIFY(c.skillMatches().isEmpty());
         QVERIFY(c.currentSkill().isEmpty());
         c.moveSkill(1); // nothing offered: no-op, no division by zero
-        d->text = QStringLiteral("/no");
+        d->setText(QStringLiteral("/no"));
         c.textEdited();
-        emit d->changed();
         QCOMPARE(c.skillMatches(), QStringList{"notes.MD"});
 
         QSignalSpy focus(&c, &Composer::focusText);
         c.selectSkill();
-        QCOMPARE(d->skill, QStringLiteral("notes.MD"));
-        QVERIFY(d->text.isEmpty());
-        QVERIFY(d->requestID.isEmpty());
+        QCOMPARE(d->skill(), QStringLiteral("notes.MD"));
+        QVERIFY(d->text().isEmpty());
+        QVERIFY(d->requestID().isEmpty());
         QCOMPARE(focus.count(), 1);
     }
 
@@ -328,17 +326,17 @@ private slots:
         place(s, document(), QStringLiteral("p1"), QString());
         Composer c(&s, nullptr);
         ChatDraft *d = s.composer();
-        d->skill = skill;
-        d->effort = QStringLiteral("high");
-        d->requestID = QStringLiteral("R");
+        d->setSkill(skill);
+        d->setEffort(QStringLiteral("high"));
+        d->setRequestID(QStringLiteral("R"));
         c.setDraft(d);
         c.setEdit(true);
         c.chooseModel(agent, agent == QLatin1String("codex") ? QStringLiteral("m2") : QStringLiteral("o1"));
-        QCOMPARE(d->skill, keptSkill);
-        QCOMPARE(d->agentID, agent);
-        QVERIFY(d->effort.isEmpty());
+        QCOMPARE(d->skill(), keptSkill);
+        QCOMPARE(d->agentID(), agent);
+        QVERIFY(d->effort().isEmpty());
         QVERIFY(!c.edit());
-        QCOMPARE(d->requestID, QStringLiteral("R"));
+        QCOMPARE(d->requestID(), QStringLiteral("R"));
     }
 
     void modelMenuCheckmark()
@@ -387,17 +385,17 @@ private slots:
         Composer c(&s, nullptr);
         ChatDraft *d = s.composer();
         if (!line.isEmpty()) {
-            d->ref = QStringLiteral("ctx.md");
-            d->effort = QStringLiteral("low");
+            d->setRef(QStringLiteral("ctx.md"));
+            d->setEffort(QStringLiteral("low"));
         }
-        d->skill = skill;
-        d->shared = shared;
+        d->setSkill(skill);
+        d->setShared(shared);
         c.setDraft(d);
         c.setEdit(edit);
         QCOMPARE(c.contextLine(), line);
         // Its action removes the skill, else asks for the options sheet.
         QCOMPARE(c.contextAction(), skill.isEmpty());
-        QVERIFY(d->skill.isEmpty());
+        QVERIFY(d->skill().isEmpty());
     }
 
     void returnKey_data()
@@ -426,11 +424,11 @@ private slots:
         s.setPrefs(Item(QJsonObject{{"key", key}}));
         Composer c(&s, nullptr);
         ChatDraft *d = s.composer();
-        d->text = text;
+        d->setText(text);
         c.setDraft(d);
         QCOMPARE(c.submit(), lineFeed);
-        QCOMPARE(d->skill, skill);
-        QCOMPARE(d->sending, sends);
+        QCOMPARE(d->skill(), skill);
+        QCOMPARE(d->sending(), sends);
     }
 
     void shareOffered_data()
@@ -469,10 +467,10 @@ private slots:
         place(s, doc, QStringLiteral("p1"), QString());
         Composer c(&s, nullptr);
         ChatDraft *d = s.composer();
-        d->text = QStringLiteral(" keep my blanks ");
-        d->shared = true;
-        d->effort = QStringLiteral("high");
-        d->files = {record("text/plain")};
+        d->setText(QStringLiteral(" keep my blanks "));
+        d->setShared(true);
+        d->setEffort(QStringLiteral("high"));
+        d->setFiles({record("text/plain")});
         c.setDraft(d);
         c.setEdit(true);
         const QJsonObject body = c.body();
@@ -524,11 +522,11 @@ private slots:
 
         auto composer = std::make_unique<Composer>(s.get(), nullptr);
         QPointer<ChatDraft> d = s->composer();
-        d->text = QStringLiteral("hello");
+        d->setText(QStringLiteral("hello"));
         composer->setDraft(d);
         composer->send();
-        QVERIFY(d->sending);
-        const QString firstID = d->requestID;
+        QVERIFY(d->sending());
+        const QString firstID = d->requestID();
         QCOMPARE(firstID.size(), 36);
         QCOMPARE(firstID, firstID.toUpper());
 
@@ -544,18 +542,17 @@ private slots:
             QVERIFY(s->thread().isEmpty());
             return;
         }
-        QTRY_VERIFY(!d->sending);
+        QTRY_VERIFY(!d->sending());
         if (!fails) {
-            QVERIFY(d->text.isEmpty());
-            QVERIFY(d->requestID.isEmpty());
+            QVERIFY(d->text().isEmpty());
+            QVERIFY(d->requestID().isEmpty());
             QCOMPARE(s->thread(), script == QLatin1String("ok") ? QStringLiteral("t13c") : QString());
             return;
         }
-        QCOMPARE(d->text, QStringLiteral("hello"));
-        QCOMPARE(d->requestID, firstID);
+        QCOMPARE(d->text(), QStringLiteral("hello"));
+        QCOMPARE(d->requestID(), firstID);
         if (script == QLatin1String("edited")) {
-            d->text = QStringLiteral("hello, edited");
-            emit d->changed();
+            d->setText(QStringLiteral("hello, edited"));
         }
         server.answer(QStringLiteral("send"), ScriptedServer::json(200, R"({"t":"t13c"})"));
         composer->send();
@@ -566,7 +563,7 @@ private slots:
             QVERIFY(secondID != firstID);
         else
             QCOMPARE(secondID, firstID);
-        QTRY_VERIFY(!d->sending);
+        QTRY_VERIFY(!d->sending());
     }
 
 private:
