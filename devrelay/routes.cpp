@@ -54,6 +54,7 @@ Routes::Routes(Store &store, Auth &auth, const Options &options)
     addSpaceRoutes();
     addTeamRoutes();   // after the space routes: "decide" approves here and refuses there
     addProjectRoutes();
+    addSendRoutes();
     if (options_.testHooks)
         routes_.insert(QStringLiteral("_test/code"), {false, &Routes::lastCode});
     if (options_.testClock)

@@ -69,6 +69,10 @@ private:
     Reply withdraw(const Call &call, Lock &lock);
     Reply dismiss(const Call &call, Lock &lock);
     Reply refuse(const Call &call, Lock &lock);   // "decide" with "allow" false
+    // Messages and stopping their replies (sendroutes.cpp).
+    void addSendRoutes();
+    Reply send(const Call &call, Lock &lock);
+    Reply cancel(const Call &call, Lock &lock);
 
     // Teams, invitations and access (teamroutes.cpp).
     void addTeamRoutes();

@@ -138,6 +138,20 @@ public:
     };
     bool applyHostReport(const HostReport &report);
 
+    // --- messages and their replies (sending.cpp) ---
+    // One "send", its keys already checked for type and form.
+    struct Outgoing {
+        QString id, t, p, agent, model, q, mode, effort, skill, ref;
+        bool shared = false;
+        QList<StoredFile> files;
+    };
+    // Accepts a message: a new chat in `out.p` when `out.t` is empty, else a turn of `out.t`,
+    // whose reply then starts moving. Answers the chat, or "" with the error key in *error.
+    // An id accepted before answers its chat again and adds nothing.
+    QString send(const QString &user, const QString &space, const Outgoing &out, Millis now, QString *error);
+    // Stops the reply in progress in `t` at once; false when the user may not.
+    bool cancel(const QString &user, const QString &space, const QString &t, Millis now);
+
 private:
     struct ReplyJob {
         QString t;
@@ -206,6 +220,7 @@ private:
 
     QList<PendingProject> pending_;
     QHash<QByteArray, QString> deviceTokens_;   // digest of a device token -> device id
+    QHash<QString, QString> accepted_;         // user and request id -> the chat it went to
     QHash<QString, QByteArray> runPeriods_;   // per space: which period each run falls in
     quint64 changes_ = 0;
     int ids_ = 0;
