@@ -104,15 +104,15 @@ Item {
             onExited: chat.dropReady = false
             onDropped: drop => {
                 chat.dropReady = false
-                // Only local files, and only as many as the draft still has room for; the
-                // reading itself runs after the drop is answered.
-                const local = drop.urls.filter(u => String(u).startsWith("file:"))
-                if (local.length === 0 || local.length !== drop.urls.length || !staging.admits(local.length)) {
+                // Answered before the files are read: what can be told at once decides.
+                const urls = drop.urls
+                if (!staging.admitsDrop(urls, logic.images)) {
+                    drop.accepted = false
                     logic.refuseFiles()
                     return
                 }
                 drop.accept(Qt.CopyAction)
-                staging.stage(local, logic.images)
+                staging.stage(urls, logic.images)
             }
         }
 
@@ -260,6 +260,7 @@ Item {
 
                 OptionsButton {
                     id: optionsButton
+                    objectName: "optionsButton"
                     logic: logic
                     onClicked: chat.options = true
                     // The text goes first when the row is narrow.

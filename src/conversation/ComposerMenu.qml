@@ -16,7 +16,16 @@ C.Popup {
     padding: 5
     focus: true
     closePolicy: C.Popup.CloseOnEscape | C.Popup.CloseOnPressOutsideParent
-    width: Math.min(maximumWidth, Math.max(160, list.contentItem.childrenRect.width + 2 * padding))
+    // As wide as the widest row, measured from the titles rather than the rows laid out.
+    width: Math.min(maximumWidth, Math.max(160, widest + 2 * padding))
+    readonly property real widest: {
+        let w = 0
+        for (const row of rows)
+            w = Math.max(w, row.header ? headerFont.advanceWidth(row.title) + 20 : rowFont.advanceWidth(row.title) + 50)
+        return Math.ceil(w)
+    }
+    FontMetrics { id: rowFont; font.pixelSize: 13 }
+    FontMetrics { id: headerFont; font.pixelSize: 11; font.weight: Font.DemiBold }
     implicitHeight: Math.min(360, list.contentHeight + 2 * padding)
     onOpened: {
         list.currentIndex = -1
@@ -64,7 +73,8 @@ C.Popup {
             required property int index
             readonly property bool header: modelData.header === true
             readonly property bool current: ListView.isCurrentItem
-            width: Math.max(ListView.view.width, label.implicitWidth + 44)
+            objectName: header ? "" : "choice:" + (modelData.agent ? modelData.agent + "/" : "") + modelData.id
+            width: ListView.view.width
             height: header ? 24 : 26
             Accessible.role: header ? Accessible.StaticText : Accessible.MenuItem
             Accessible.name: modelData.title

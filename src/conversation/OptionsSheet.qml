@@ -32,6 +32,7 @@ C.Popup {
 
     ColumnLayout {
         id: content
+        objectName: "optionsContent"
         anchors.fill: parent
         spacing: 14
 
@@ -96,6 +97,7 @@ C.Popup {
             Accessible.name: text
         }
         Text {
+            objectName: "readOnly"
             visible: !sheet.logic.canEdit
             text: Session.l("只读", "Read only")
             color: sheet.palette.windowText

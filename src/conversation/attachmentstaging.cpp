@@ -4,6 +4,9 @@
 #include "core/chatdraft.h"
 #include "core/session.h"
 
+#include <QFileInfo>
+#include <QMimeDatabase>
+
 AttachmentStaging::AttachmentStaging(QObject *parent) : Controller(parent) {}
 
 AttachmentStaging::AttachmentStaging(Session *session, QObject *parent) : Controller(session, parent) {}
@@ -20,6 +23,23 @@ bool AttachmentStaging::admits(int count) const
 {
     return m_draft && count > 0 && !m_draft->sending() && !m_draft->staging()
         && m_draft->files().size() + count <= attachment::maxFiles;
+}
+
+bool AttachmentStaging::admitsDrop(const QList<QUrl> &urls, bool images) const
+{
+    if (!admits(int(urls.size())))
+        return false;
+    const QMimeDatabase types;
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            return false;
+        const QFileInfo info(url.toLocalFile());
+        if (!info.isFile())
+            return false;
+        if (!images && types.mimeTypeForFile(info, QMimeDatabase::MatchContent).name().startsWith(QLatin1String("image/")))
+            return false;
+    }
+    return true;
 }
 
 void AttachmentStaging::stage(const QList<QUrl> &urls, bool images)

@@ -31,6 +31,10 @@ public:
     // Whether a drop of `count` files can be taken at all: the draft is not sending or
     // staging and has room for them. A drop must be answered before the files are read.
     Q_INVOKABLE bool admits(int count) const;
+    // A drop is answered before its files are read, so what can be told at once decides it:
+    // room in the draft, local regular files only, and no image while the model takes none
+    // (judged by the first bytes). Staging may still refuse what passes.
+    Q_INVOKABLE bool admitsDrop(const QList<QUrl> &urls, bool images) const;
     Q_INVOKABLE void stage(const QList<QUrl> &urls, bool images);
 
 signals:

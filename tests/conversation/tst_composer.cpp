@@ -1,4 +1,5 @@
 #include "conversation/composer.h"
+#include "composerdata.h"
 #include "core/chatdraft.h"
 #include "sessiontesting.h"
 
@@ -8,39 +9,9 @@
 
 namespace {
 
-// One personal space with an online Mac, a codex agent with two models and a skill, a
-// project with a project skill, and one finished chat.
-QJsonObject document()
-{
-    const QJsonObject codex{
-        {"id", "codex"}, {"enabled", true}, {"status", "ready"}, {"edit", true},
-        {"skills", QJsonArray{"plan"}},
-        {"models", QJsonArray{QJsonObject{{"id", "m1"}, {"modalities", QJsonArray{"text"}}},
-                              QJsonObject{{"id", "m2"}, {"default", true}, {"modalities", QJsonArray{"text", "image"}}}}}};
-    const QJsonObject opencode{
-        {"id", "opencode"}, {"enabled", true}, {"status", "ready"},
-        {"models", QJsonArray{QJsonObject{{"id", "o1"}}}}};
-    return QJsonObject{
-        {"user", QJsonObject{{"id", "u1"}, {"email", "me@example.com"}}},
-        {"owner", true},
-        {"s", "s1"},
-        {"spaces", QJsonArray{QJsonObject{{"id", "s1"}, {"personal", true}}}},
-        {"devices", QJsonArray{QJsonObject{{"id", "d1"}, {"online", true}, {"agents", QJsonArray{codex, opencode}}}}},
-        {"projects", QJsonArray{QJsonObject{{"id", "p1"}, {"d", "d1"}, {"name", "Site"},
-                                            {"meta", QJsonObject{{"edit", true}, {"skills", QJsonArray{"skills/review/SKILL.md", "notes.MD"}}}}}}},
-        {"threads", QJsonArray{QJsonObject{{"id", "t13c"}, {"p", "p1"}, {"agent", "opencode"}, {"model", "o1"}, {"status", "done"}}}},
-        {"messages", QJsonArray{}},
-    };
-}
-
-void setIn(QJsonObject &doc, const QString &list, int index, const QString &key, const QJsonValue &value)
-{
-    QJsonArray array = doc.value(list).toArray();
-    QJsonObject o = array[index].toObject();
-    o.insert(key, value);
-    array[index] = o;
-    doc.insert(list, array);
-}
+using composerdata::document;
+using composerdata::place;
+using composerdata::setIn;
 
 // Breaks one input of the sending rule and the placeholder in the document.
 void breakDocument(QJsonObject &doc, const QString &what)
@@ -51,15 +22,6 @@ void breakDocument(QJsonObject &doc, const QString &what)
         setIn(doc, "projects", 0, "meta", QJsonObject{{"missing", true}});
     if (what == QLatin1String("nomodel"))
         setIn(doc, "devices", 0, "agents", QJsonArray{});
-}
-
-void place(Session &s, const QJsonObject &doc, const QString &project, const QString &thread)
-{
-    s.setState(Item(doc));
-    s.setSpace(QStringLiteral("s1"));
-    s.setProject(project);
-    s.setThread(thread);
-    s.setScreen(QStringLiteral("chat"));
 }
 
 Item record(const QString &type)
