@@ -37,18 +37,9 @@ QString accessibleName(QQuickItem *item)
     return face ? face->text(QAccessible::Name) : QString();
 }
 
-// By visual children: list delegates have no QObject parent to find them through.
-// The first visible one of that name.
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
+    return visibleNamed(root, name);
 }
 
 QPoint centre(QQuickItem *item)

@@ -135,3 +135,15 @@ Item {
 }
 )").arg(imports, content);
 }
+
+QQuickItem *visibleNamed(QQuickItem *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName && root->isVisible())
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = visibleNamed(child, objectName))
+            return found;
+    return nullptr;
+}

@@ -35,6 +35,9 @@ void addLooks();
 // A root item for one page: the window's colours follow Session.theme; `content` is QML
 // placed inside it (the page and its imports' types).
 QString themedPage(const QString &imports, const QString &content);
+// The first visible item of that name under `root`, searched by visual children (list
+// delegates have no QObject parent to find them through); null when none.
+QQuickItem *visibleNamed(QQuickItem *root, const QString &objectName);
 
 // The folder screenshots go to (LV_SHOTS_DIR, else ./shots).
 QString shotsDir();
