@@ -16,7 +16,7 @@ C.Popup {
 
     parent: C.Overlay.overlay
     anchors.centerIn: parent
-    width: 340
+    width: 360
     height: Math.max(360, content.implicitHeight + 40)
     modal: true
     focus: true
@@ -30,11 +30,29 @@ C.Popup {
         border.color: Color.fade(sheet.palette.windowText, 0.12)
     }
 
+    // One rounded group of rows, as a grouped form draws its sections.
+    component Group: Rectangle {
+        default property alias rows: column.data
+        Layout.fillWidth: true
+        implicitHeight: column.implicitHeight + 24
+        radius: 10
+        color: Color.fade(sheet.palette.windowText, 0.045)
+        border.width: 1
+        border.color: Color.fade(sheet.palette.windowText, 0.06)
+        ColumnLayout {
+            id: column
+            x: 12
+            y: 12
+            width: parent.width - 24
+            spacing: 12
+        }
+    }
+
     ColumnLayout {
         id: content
         objectName: "optionsContent"
         anchors.fill: parent
-        spacing: 14
+        spacing: 8
 
         RowLayout {
             Layout.fillWidth: true
@@ -61,14 +79,18 @@ C.Popup {
             color: Color.secondary(sheet.palette.windowText)
             font.pixelSize: 11
             font.weight: Font.DemiBold
+            Layout.topMargin: 8
+            Layout.leftMargin: 4
         }
-        OptionPicker {
-            objectName: "filePicker"
-            Layout.fillWidth: true
-            title: Session.l("文件", "File")
-            options: sheet.logic.files
-            value: sheet.draft ? sheet.draft.ref : ""
-            onPicked: value => { if (sheet.draft) sheet.draft.ref = value }
+        Group {
+            OptionPicker {
+                objectName: "filePicker"
+                Layout.fillWidth: true
+                title: Session.l("文件", "File")
+                options: sheet.logic.files
+                value: sheet.draft ? sheet.draft.ref : ""
+                onPicked: value => { if (sheet.draft) sheet.draft.ref = value }
+            }
         }
 
         Text {
@@ -77,40 +99,42 @@ C.Popup {
             color: Color.secondary(sheet.palette.windowText)
             font.pixelSize: 11
             font.weight: Font.DemiBold
+            Layout.topMargin: 8
+            Layout.leftMargin: 4
         }
-        OptionPicker {
-            objectName: "effortPicker"
-            Layout.fillWidth: true
-            visible: sheet.logic.efforts.length > 0
-            title: Session.l("推理强度", "Reasoning")
-            options: sheet.logic.efforts
-            value: sheet.draft ? sheet.draft.effort : ""
-            onPicked: value => { if (sheet.draft) sheet.draft.effort = value }
-        }
-        C.Switch {
-            objectName: "editSwitch"
-            visible: sheet.logic.canEdit
-            text: Session.l("本轮允许编辑", "Edit for one turn")
-            checked: sheet.logic.edit
-            onToggled: sheet.logic.edit = checked
-            font.pixelSize: 13
-            Accessible.name: text
-        }
-        Text {
-            objectName: "readOnly"
-            visible: !sheet.logic.canEdit
-            text: Session.l("只读", "Read only")
-            color: sheet.palette.windowText
-            font.pixelSize: 13
-        }
-        C.Switch {
-            objectName: "shareSwitch"
-            visible: sheet.logic.shareOffered
-            text: Session.l("与项目成员共享会话和附件", "Share chat and files with project members")
-            checked: sheet.draft ? sheet.draft.shared : false
-            onToggled: if (sheet.draft) sheet.draft.shared = checked
-            font.pixelSize: 13
-            Accessible.name: text
+        Group {
+            OptionPicker {
+                objectName: "effortPicker"
+                Layout.fillWidth: true
+                visible: sheet.logic.efforts.length > 0
+                title: Session.l("推理强度", "Reasoning")
+                options: sheet.logic.efforts
+                value: sheet.draft ? sheet.draft.effort : ""
+                onPicked: value => { if (sheet.draft) sheet.draft.effort = value }
+            }
+            OptionToggle {
+                objectName: "editSwitch"
+                Layout.fillWidth: true
+                visible: sheet.logic.canEdit
+                text: Session.l("本轮允许编辑", "Edit for one turn")
+                checked: sheet.logic.edit
+                onToggled: sheet.logic.edit = checked
+            }
+            Text {
+                objectName: "readOnly"
+                visible: !sheet.logic.canEdit
+                text: Session.l("只读", "Read only")
+                color: sheet.palette.windowText
+                font.pixelSize: 13
+            }
+            OptionToggle {
+                objectName: "shareSwitch"
+                Layout.fillWidth: true
+                visible: sheet.logic.shareOffered
+                text: Session.l("与项目成员共享会话和附件", "Share chat and files with project members")
+                checked: sheet.draft ? sheet.draft.shared : false
+                onToggled: if (sheet.draft) sheet.draft.shared = checked
+            }
         }
         Item { Layout.fillHeight: true }
     }
