@@ -453,9 +453,7 @@ void Composer::send()
     const QPointer<ChatDraft> draft(m_draft.data());
     const QPointer<Composer> composer(this);
     const bool inlineHost = m_inline;
-    s->work([session, draft, composer, out, sent, inlineHost, digest]() {
-        return deliver(session, draft, composer, out, sent, inlineHost, digest);
-    });
+    s->work(deliver(session, draft, composer, out, sent, inlineHost, digest));
 }
 
 // Outlives the composer on purpose: a send finishes on the draft it sent, which stays in the
@@ -474,7 +472,7 @@ QCoro::Task<> Composer::deliver(QPointer<Session> session, QPointer<ChatDraft> d
         if (draft) {
             draft->setSending(false);
             draft->setRequestDigest(digest);
-            }
+        }
         throw;
     }
     if (draft) {
@@ -493,9 +491,8 @@ QCoro::Task<> Composer::deliver(QPointer<Session> session, QPointer<ChatDraft> d
         && (session->screen() == QLatin1String("chat")
             || (inlineHost && session->screen() == QLatin1String("library"))))
         session->open(sent.project, answer[QStringLiteral("t")]);
-    if (draft) {
+    if (draft)
         draft->setSending(false);
-    }
 }
 
 void Composer::chooseModel(const QString &agentID, const QString &modelID)

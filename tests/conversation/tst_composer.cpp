@@ -388,9 +388,11 @@ private slots:
         ChatDraft *d = s.composer();
         d->setText(text);
         c.setDraft(d);
+        // Signed out, the request fails at once: the send shows as its start.
+        QSignalSpy sending(d, &ChatDraft::sendingChanged);
         QCOMPARE(c.submit(), lineFeed);
         QCOMPARE(d->skill(), skill);
-        QCOMPARE(d->sending(), sends);
+        QCOMPARE(sending.count() > 0, sends);
     }
 
     void shareOffered_data()
