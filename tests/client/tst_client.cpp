@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QNetworkAccessManager>
 #include <QTest>
 
 using Response = ScriptedServer::Response;
@@ -344,6 +345,21 @@ private slots:
         server->answer("state", late);
         QTimer::singleShot(50, s.get(), [&s] { s->clear(); });
         const auto out = waitTask(s->api("state"));
+        QVERIFY(out.done);
+        QCOMPARE(errorName(out.error), QStringLiteral("fault:network"));
+        QVERIFY(s->state().isEmpty());
+    }
+
+    // A large answer is parsed aside; a sign-out that lands meanwhile still drops it.
+    void signOutWhileParsingDropsTheAnswer()
+    {
+        auto s = session();
+        signIn(*s);
+        const QByteArray filler(8 * 1024 * 1024, 'x');
+        const QByteArray head = "{\"s\":\"sp1\",\"user\":{\"id\":\"u1\"},\"big\":\"";
+        server->answer("state", ScriptedServer::json(200, head + filler + "\"}"));
+        QObject::connect(s->network(), &QNetworkAccessManager::finished, s.get(), [&s] { s->clear(); });
+        const auto out = waitTask(s->api("state"), 60000);
         QVERIFY(out.done);
         QCOMPARE(errorName(out.error), QStringLiteral("fault:network"));
         QVERIFY(s->state().isEmpty());
