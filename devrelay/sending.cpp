@@ -152,10 +152,6 @@ QString Store::send(const QString &user, const QString &spaceId, const Outgoing 
     message.ref = out.ref;
     message.files = out.files;
     const QString m = addMessage(message);
-    // The files are named within the chat by their message and place.
-    if (Message *added = messageRecord(m))
-        for (qsizetype i = 0; i < added->files.size(); ++i)
-            added->files[i].id = QStringLiteral("%1-f%2").arg(m).arg(i + 1);
 
     scheduleReply(t, m, replyTo(out));
     if (!jobs_.isEmpty() && jobs_.constLast().m == m) {

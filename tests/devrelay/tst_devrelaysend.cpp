@@ -209,6 +209,13 @@ private slots:
         QCOMPARE(files[1].toObject().value("name").toString(), QStringLiteral("笔记.txt"));
         QCOMPARE(files[1].toObject().value("type").toString(), QStringLiteral("text/plain"));
         QVERIFY(files[0].toObject().value("id").toString() != files[1].toObject().value("id").toString());
+
+        // Stored as sent: the transcript fetches them back.
+        const Reply stored = relay->post(QStringLiteral("attachment"),
+                                         {{"s", personal}, {"t", t}, {"id", files[1].toObject().value("id")}}, cookie);
+        QCOMPARE(stored.status, 200);
+        QCOMPARE(stored.json.value("name").toString(), QStringLiteral("笔记.txt"));
+        QCOMPARE(stored.json.value("data").toString(), text.value("data").toString());
     }
 
     void sharingFollowsTheSpace_data()
