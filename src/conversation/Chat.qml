@@ -300,6 +300,15 @@ Item {
         y: chat.skillsBelow ? box.y + box.height + 8 : box.y - height - 8
     }
 
+    // The send button's shortcut while the focus is elsewhere in the window; in the text
+    // field the field itself catches it, since Linux text fields take shortcuts first.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        context: Qt.WindowShortcut
+        enabled: chat.visible && chat.enabled && !field.activeFocus && !logic.stopShown && logic.enabled
+        onActivated: logic.requestSend()
+    }
+
     function insertLineFeed() {
         field.remove(field.selectionStart, field.selectionEnd)
         field.insert(field.cursorPosition, "\n")

@@ -244,6 +244,37 @@ private slots:
         QTRY_VERIFY(!d->sending());
     }
 
+    void ctrlReturnAnywhereInTheWindow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("sends from elsewhere in the window") << "hello" << false << true;
+        QTest::newRow("nothing to send") << "" << false << false;
+        QTest::newRow("not while the stop button shows") << "hello" << true << false;
+    }
+
+    void ctrlReturnAnywhereInTheWindow()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, running);
+        QFETCH(bool, sends);
+        QJsonObject doc = document();
+        if (running)
+            setIn(doc, "threads", 0, "status", "queued");
+        ChatDraft *d = reset(doc, running ? QStringLiteral("t13c") : QString());
+        d->setText(text);
+        View v(s);
+        QVERIFY(v.ok());
+        v.window.find(QStringLiteral("search"))->forceActiveFocus();
+        QVERIFY(!v.field->hasActiveFocus());
+        QSignalSpy sending(d, &ChatDraft::sendingChanged);
+        press(v.window.window(), QStringLiteral("Ctrl+Return"));
+        QCOMPARE(sending.count() > 0, sends);
+        QCOMPARE(d->text(), text);
+        QTRY_VERIFY(!d->sending());
+    }
+
     void dismissedMenuComesBackAfterAnEdit()
     {
         ChatDraft *d = reset();
