@@ -375,6 +375,31 @@ private slots:
         QCOMPARE(v.window.root()->property("clicks").toInt(), clicks);
     }
 
+    void hoverFollowsARealPointerMove()
+    {
+        ChatDraft *d = reset();
+        View v(s);
+        QVERIFY(v.ok());
+        v.field->forceActiveFocus();
+        d->setText(QStringLiteral("/"));
+        QQuickItem *menu = visibleNamed(v.chat, QStringLiteral("skillMenu"));
+        QVERIFY(menu);
+        QTest::qWait(20);
+        const QPoint second = menu->mapToScene(QPointF(60, 7 + 40 + 14)).toPoint();
+        for (int step = 0; step < 4; ++step) {
+            QTest::mouseMove(v.window.window(), second + QPoint(4 * step, step));
+            QTest::qWait(10);
+        }
+        QTRY_COMPARE(v.logic->currentSkill(), QStringLiteral("notes.MD"));
+        // The keys move the highlight away; the resting pointer does not take it back.
+        press(v.window.window(), QStringLiteral("Down"));
+        QCOMPARE(v.logic->currentSkill(), QStringLiteral("codex:plan"));
+        QTest::qWait(50);
+        QCOMPARE(v.logic->currentSkill(), QStringLiteral("codex:plan"));
+        press(v.window.window(), QStringLiteral("Return"));
+        QCOMPARE(d->skill(), QStringLiteral("codex:plan"));
+    }
+
     void focusOnAppearance_data()
     {
         QTest::addColumn<bool>("inlineHost");
