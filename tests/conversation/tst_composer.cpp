@@ -395,6 +395,48 @@ private slots:
         QCOMPARE(sending.count() > 0, sends);
     }
 
+    void stopButton_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("lastState");
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<QString>("author");   // of the last message
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("sendEnabled");
+        QTest::newRow("running, owner") << "running" << "running" << true << "u2" << true << true << false;
+        QTest::newRow("queued, the asking member") << "queued" << "queued" << false << "u1" << true << true << false;
+        QTest::newRow("running, another member") << "running" << "running" << false << "u2" << true << false << false;
+        QTest::newRow("done but still streaming: send shown, disabled")
+            << "done" << "streaming" << true << "u1" << false << true << false;
+        QTest::newRow("done") << "done" << "done" << false << "u2" << false << false << true;
+    }
+
+    void stopButton()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, lastState);
+        QFETCH(bool, owner);
+        QFETCH(QString, author);
+        QFETCH(bool, shown);
+        QFETCH(bool, enabled);
+        QFETCH(bool, sendEnabled);
+        QJsonObject doc = document();
+        doc.insert("owner", owner);
+        doc.insert("t", "t13c");
+        setIn(doc, "threads", 0, "status", status);
+        doc.insert("messages", QJsonArray{QJsonObject{{"id", "m1"}, {"u", author}, {"state", lastState}}});
+        Session s;
+        place(s, doc, QStringLiteral("p1"), QStringLiteral("t13c"));
+        s.composer()->setText(QStringLiteral("next"));
+        Composer c(&s, nullptr);
+        c.setDraft(s.composer());
+        QCOMPARE(c.stopShown(), shown);
+        if (shown)
+            QCOMPARE(c.stopEnabled(), enabled);
+        QCOMPARE(c.enabled(), sendEnabled);
+    }
+
     void shareOffered_data()
     {
         QTest::addColumn<bool>("personal");
@@ -462,6 +504,9 @@ private slots:
         QTest::newRow("failure keeps the id for an unchanged retry") << "retry";
         QTest::newRow("an edited retry gets a new id") << "edited";
         QTest::newRow("draft dropped while sending") << "dropped";
+        QTest::newRow("home page success opens the chat screen") << "home";
+        QTest::newRow("home page, settings opened meanwhile") << "homeMoved";
+        QTest::newRow("edits confirmed are sent as edit") << "confirm";
     }
 
     void sendOverHttp()
@@ -484,18 +529,29 @@ private slots:
                       : dropped ? ScriptedServer::Response{ScriptedServer::json(200, R"({"t":"t13c"})").raw, 300}
                                 : ScriptedServer::json(200, R"({"t":"t13c"})"));
 
+        const bool home = script.startsWith(QLatin1String("home"));
+        if (home)
+            s->setScreen(QStringLiteral("library"));
         auto composer = std::make_unique<Composer>(s.get(), nullptr);
         QPointer<ChatDraft> d = s->composer();
         d->setText(QStringLiteral("hello"));
         composer->setDraft(d);
+        composer->setInline(home);
+        if (script == QLatin1String("confirm")) {
+            composer->setEdit(true);
+            composer->requestSend();   // the alert asks first
+            QVERIFY(composer->confirm());
+            QVERIFY(!d->sending());
+            composer->setConfirm(false);   // "Allow"
+        }
         composer->send();
         QVERIFY(d->sending());
         const QString firstID = d->requestID();
         QCOMPARE(firstID.size(), 36);
         QCOMPARE(firstID, firstID.toUpper());
 
-        if (script == QLatin1String("moved"))
-            s->setScreen(QStringLiteral("team"));
+        if (script == QLatin1String("moved") || script == QLatin1String("homeMoved"))
+            s->setScreen(QStringLiteral("account"));
         if (dropped) {
             // Signing out drops every draft, and the composer goes with its view.
             composer.reset();
@@ -510,7 +566,14 @@ private slots:
         if (!fails) {
             QVERIFY(d->text().isEmpty());
             QVERIFY(d->requestID().isEmpty());
-            QCOMPARE(s->thread(), script == QLatin1String("ok") ? QStringLiteral("t13c") : QString());
+            const bool opens = script == QLatin1String("ok") || script == QLatin1String("home")
+                || script == QLatin1String("confirm");
+            QCOMPARE(s->thread(), opens ? QStringLiteral("t13c") : QString());
+            if (opens)
+                QCOMPARE(s->screen(), QStringLiteral("chat"));
+            QCOMPARE(server.requests(QStringLiteral("send")).first().json()["mode"].toString(),
+                     script == QLatin1String("confirm") ? QStringLiteral("edit") : QStringLiteral("read"));
+            QVERIFY(!composer->edit());
             return;
         }
         QCOMPARE(d->text(), QStringLiteral("hello"));
