@@ -49,7 +49,7 @@ Item {
     // an existing chat never take it by themselves.
     Component.onCompleted: {
         if (!inline && Session.thread === "")
-            Qt.callLater(() => {
+            Qt.callLater(() => { // qmllint disable type
                 if (Session.screen === "chat" && Session.sheet === "")
                     field.forceActiveFocus()
             })
@@ -64,7 +64,7 @@ Item {
                     chat.resumeTyping = true
             } else if (chat.resumeTyping) {
                 chat.resumeTyping = false
-                Qt.callLater(() => {
+                Qt.callLater(() => { // qmllint disable type
                     if (chat.draft === Session.composer && Session.sheet === "")
                         field.forceActiveFocus()
                 })
@@ -144,10 +144,10 @@ Item {
                 }
             }
 
-            Text {
+            PlainText {
                 objectName: "visionWarning"
                 visible: logic.needsVision
-                text: Session.l("请选择支持图片的模型", "Choose a model with vision")
+                text: Texts.l(Session.lang, "请选择支持图片的模型", "Choose a model with vision")
                 color: Session.accent
                 font.pixelSize: 12
             }
@@ -236,7 +236,7 @@ Item {
                     color: chat.secondary
                     enabled: chat.draft !== null && chat.draft.files.length < 5 && !chat.draft.sending
                     onClicked: picker.open()
-                    Accessible.name: Session.l("添加附件", "Attach files")
+                    Accessible.name: Texts.l(Session.lang, "添加附件", "Attach files")
                     Accessible.onPressAction: clicked()
                 }
 
@@ -329,9 +329,9 @@ Item {
     Alert {
         id: confirmAlert
         host: chat
-        title: Session.l("允许本轮修改项目文件", "Allow edits in this project for one turn")
-        cancelText: Session.l("取消", "Cancel")
-        confirmText: Session.l("允许", "Allow")
+        title: Texts.l(Session.lang, "允许本轮修改项目文件", "Allow edits in this project for one turn")
+        cancelText: Texts.l(Session.lang, "取消", "Cancel")
+        confirmText: Texts.l(Session.lang, "允许", "Allow")
         visible: logic.confirm
         onClosed: logic.confirm = false
         onConfirmed: logic.send()

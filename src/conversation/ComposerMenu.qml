@@ -9,6 +9,8 @@ import Lumvark.Design
 // choosable rows, Return chooses, Escape closes.
 C.Popup {
     id: menu
+    // The window's shortcuts wait while it is open.
+    readonly property OpenPopup tracker: OpenPopup { open: menu.visible }
     property var rows: []
     property real maximumWidth: 320
     signal chosen(var row)
@@ -39,8 +41,9 @@ C.Popup {
         border.color: Color.fade(menu.palette.windowText, 0.12)
     }
 
-    contentItem: ListView {
+    ListView {
         id: list
+        anchors.fill: parent
         clip: true
         model: menu.rows
         boundsBehavior: Flickable.StopAtBounds
@@ -95,13 +98,12 @@ C.Popup {
                 size: 12
                 color: row.current ? "black" : menu.palette.windowText
             }
-            Text {
+            PlainText {
                 id: label
                 x: row.header ? 10 : 30
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, menu.maximumWidth - x - 20)
                 text: row.modelData.title
-                textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 color: row.header ? Color.secondary(menu.palette.windowText)
                                   : row.current ? "black" : menu.palette.windowText

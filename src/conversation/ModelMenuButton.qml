@@ -17,44 +17,41 @@ DesktopButton {
     Accessible.name: Shell.agentName(logic.agent.id) + " " + title.text
     onClicked: menu.open()
 
-    contentItem: Item {
-        Row {
-            id: row
+    contentItem: Item {}
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, button.maximumWidth)
+        spacing: 6
+        AgentLabel {
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, button.maximumWidth)
-            spacing: 6
-            AgentLabel {
-                anchors.verticalCenter: parent.verticalCenter
-                agent: button.logic.agent.id
-                visible: button.logic.agent.id !== ""
-            }
-            Text {
-                id: agentText
-                anchors.verticalCenter: parent.verticalCenter
-                text: Shell.agentName(button.logic.agent.id) + " ·"
-                textFormat: Text.PlainText
-                color: button.palette.windowText
-                font.pixelSize: 13
-                font.weight: Font.Medium
-            }
-            Text {
-                id: title
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, button.maximumWidth - agentText.width - 23 - 10 - 3 * 6 - 10)
-                text: button.logic.model.id === "" ? Session.l("选择模型", "Model") : button.logic.model.title
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
-                color: button.palette.windowText
-                font.pixelSize: 13
-                font.weight: Font.Medium
-            }
-            Icon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "chevron.down"
-                size: 9
-                weight: "semibold"
-                color: button.palette.windowText
-            }
+            agent: button.logic.agent.id
+            visible: button.logic.agent.id !== ""
+        }
+        PlainText {
+            id: agentText
+            anchors.verticalCenter: parent.verticalCenter
+            text: Shell.agentName(button.logic.agent.id) + " ·"
+            color: button.palette.windowText
+            font.pixelSize: 13
+            font.weight: Font.Medium
+        }
+        PlainText {
+            id: title
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, button.maximumWidth - agentText.width - 23 - 10 - 3 * 6 - 10)
+            text: button.logic.model.id === "" ? Texts.l(Session.lang, "选择模型", "Model") : button.logic.model.title
+            elide: Text.ElideMiddle
+            color: button.palette.windowText
+            font.pixelSize: 13
+            font.weight: Font.Medium
+        }
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "chevron.down"
+            size: 9
+            weight: "semibold"
+            color: button.palette.windowText
         }
     }
 

@@ -13,8 +13,16 @@ RowLayout {
     property string value
     signal picked(string value)
 
+    // "Default" first, then the options; the chosen one checked.
+    function rows(value, options, defaultTitle) {
+        const out = [{ id: "", title: defaultTitle, symbol: value === "" ? "checkmark" : "" }]
+        for (let i = 0; i < options.length; ++i)
+            out.push({ id: options[i], title: options[i], symbol: options[i] === value ? "checkmark" : "" })
+        return out
+    }
+
     spacing: 12
-    Text {
+    PlainText {
         text: pick.title
         color: pick.palette.windowText
         font.pixelSize: 13
@@ -26,17 +34,16 @@ RowLayout {
         enabled: pick.options.length > 0
         opacity: enabled ? (pressed ? 0.6 : 1) : 0.45
         Layout.maximumWidth: 190
-        Accessible.name: pick.title + " " + shown.text
+        readonly property string shown: pick.value === "" ? Texts.l(Session.lang, "默认", "Default") : pick.value
+        Accessible.name: pick.title + " " + shown
         Accessible.onPressAction: clicked()
         onClicked: menu.open()
         contentItem: Row {
             spacing: 6
-            Text {
-                id: shown
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, button.Layout.maximumWidth - 15)
-                text: pick.value === "" ? Session.l("默认", "Default") : pick.value
-                textFormat: Text.PlainText
+                text: button.shown
                 elide: Text.ElideMiddle
                 color: Color.secondary(pick.palette.windowText)
                 font.pixelSize: 13
@@ -52,8 +59,7 @@ RowLayout {
             id: menu
             y: button.height + 4
             x: button.width - width
-            rows: [{ id: "", title: Session.l("默认", "Default"), symbol: pick.value === "" ? "checkmark" : "" }]
-                  .concat(pick.options.map(o => ({ id: o, title: o, symbol: o === pick.value ? "checkmark" : "" })))
+            rows: pick.rows(pick.value, pick.options, Texts.l(Session.lang, "默认", "Default"))
             onChosen: row => pick.picked(row.id)
         }
     }

@@ -6,8 +6,8 @@ import Lumvark.Design
 // A row of the options sheet with a switch at its end: the accent track when on.
 T.Switch {
     id: toggle
-    implicitWidth: Math.max(200, label.implicitWidth + 12 + 36)
-    implicitHeight: Math.max(22, label.implicitHeight)
+    implicitWidth: Math.max(200, implicitContentWidth)
+    implicitHeight: Math.max(22, implicitContentHeight)
     hoverEnabled: true
     Accessible.name: text
     Accessible.onPressAction: toggle()
@@ -28,8 +28,7 @@ T.Switch {
             color: "white"
         }
     }
-    contentItem: Text {
-        id: label
+    contentItem: PlainText {
         rightPadding: 36 + 12
         verticalAlignment: Text.AlignVCenter
         text: toggle.text

@@ -12,13 +12,16 @@ DesktopButton {
     property bool showText: true
     readonly property color tint: logic.editOn ? Session.accent : Color.secondary(palette.windowText)
     readonly property real minimumWidth: 14 + 6 + 9
-    readonly property real fullWidth: minimumWidth + 6 + label.implicitWidth
+    readonly property string label: logic.editOn ? Texts.l(Session.lang, "本轮编辑", "Edit once") : Texts.l(Session.lang, "只读", "Read only")
+    readonly property real fullWidth: minimumWidth + 6 + Math.ceil(labelWidth.advanceWidth(label))
+    FontMetrics { id: labelWidth; font.pixelSize: 13 }
 
     implicitHeight: 24
-    Accessible.name: label.text
-    C.ToolTip.visible: hovered
-    C.ToolTip.delay: 600
-    C.ToolTip.text: Session.l("上下文与权限", "Context and access")
+    Accessible.name: label
+    Tip {
+        shown: button.hovered
+        text: Texts.l(Session.lang, "上下文与权限", "Context and access")
+    }
 
     contentItem: Row {
         spacing: 6
@@ -28,11 +31,10 @@ DesktopButton {
             size: 14
             color: button.tint
         }
-        Text {
-            id: label
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             visible: button.showText
-            text: button.logic.editOn ? Session.l("本轮编辑", "Edit once") : Session.l("只读", "Read only")
+            text: button.label
             color: button.tint
             font.pixelSize: 13
         }

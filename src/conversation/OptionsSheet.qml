@@ -11,6 +11,8 @@ import Lumvark.Conversation
 // the composer's edit flag at once.
 C.Popup {
     id: sheet
+    // The window's shortcuts wait while it is open.
+    readonly property OpenPopup tracker: OpenPopup { open: sheet.visible }
     required property Composer logic
     property ChatDraft draft: logic.draft
 
@@ -56,8 +58,8 @@ C.Popup {
 
         RowLayout {
             Layout.fillWidth: true
-            Text {
-                text: Session.l("上下文与权限", "Context and access")
+            PlainText {
+                text: Texts.l(Session.lang, "上下文与权限", "Context and access")
                 color: sheet.palette.windowText
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -65,7 +67,7 @@ C.Popup {
             }
             DesktopButton {
                 objectName: "optionsDone"
-                text: Session.l("完成", "Done")
+                text: Texts.l(Session.lang, "完成", "Done")
                 color: Session.accent
                 font.weight: Font.DemiBold
                 onClicked: sheet.close()
@@ -74,8 +76,8 @@ C.Popup {
             }
         }
 
-        Text {
-            text: Session.l("项目引用", "Project context")
+        PlainText {
+            text: Texts.l(Session.lang, "项目引用", "Project context")
             color: Color.secondary(sheet.palette.windowText)
             font.pixelSize: 11
             font.weight: Font.DemiBold
@@ -86,16 +88,15 @@ C.Popup {
             OptionPicker {
                 objectName: "filePicker"
                 Layout.fillWidth: true
-                title: Session.l("文件", "File")
+                title: Texts.l(Session.lang, "文件", "File")
                 options: sheet.logic.files
                 value: sheet.draft ? sheet.draft.ref : ""
                 onPicked: value => { if (sheet.draft) sheet.draft.ref = value }
             }
         }
 
-        Text {
+        PlainText {
             text: Shell.agentName(sheet.logic.agent.id)
-            textFormat: Text.PlainText
             color: Color.secondary(sheet.palette.windowText)
             font.pixelSize: 11
             font.weight: Font.DemiBold
@@ -107,7 +108,7 @@ C.Popup {
                 objectName: "effortPicker"
                 Layout.fillWidth: true
                 visible: sheet.logic.efforts.length > 0
-                title: Session.l("推理强度", "Reasoning")
+                title: Texts.l(Session.lang, "推理强度", "Reasoning")
                 options: sheet.logic.efforts
                 value: sheet.draft ? sheet.draft.effort : ""
                 onPicked: value => { if (sheet.draft) sheet.draft.effort = value }
@@ -116,14 +117,14 @@ C.Popup {
                 objectName: "editSwitch"
                 Layout.fillWidth: true
                 visible: sheet.logic.canEdit
-                text: Session.l("本轮允许编辑", "Edit for one turn")
+                text: Texts.l(Session.lang, "本轮允许编辑", "Edit for one turn")
                 checked: sheet.logic.edit
                 onToggled: sheet.logic.edit = checked
             }
-            Text {
+            PlainText {
                 objectName: "readOnly"
                 visible: !sheet.logic.canEdit
-                text: Session.l("只读", "Read only")
+                text: Texts.l(Session.lang, "只读", "Read only")
                 color: sheet.palette.windowText
                 font.pixelSize: 13
             }
@@ -131,7 +132,7 @@ C.Popup {
                 objectName: "shareSwitch"
                 Layout.fillWidth: true
                 visible: sheet.logic.shareOffered
-                text: Session.l("与项目成员共享会话和附件", "Share chat and files with project members")
+                text: Texts.l(Session.lang, "与项目成员共享会话和附件", "Share chat and files with project members")
                 checked: sheet.draft ? sheet.draft.shared : false
                 onToggled: if (sheet.draft) sheet.draft.shared = checked
             }

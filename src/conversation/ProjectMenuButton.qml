@@ -14,9 +14,10 @@ DesktopButton {
     enabled: logic.draft !== null && !logic.draft.sending
     implicitHeight: 24
     Accessible.name: Session.folder.title
-    C.ToolTip.visible: hovered && !menu.visible && Session.folder.title !== ""
-    C.ToolTip.delay: 600
-    C.ToolTip.text: Session.folder.title
+    Tip {
+        shown: button.hovered && !menu.visible
+        text: Session.folder.title
+    }
     onClicked: menu.open()
 
     contentItem: Row {
@@ -27,11 +28,10 @@ DesktopButton {
             size: 13
             color: button.palette.windowText
         }
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, button.expanded ? 130 : 78)
             text: Session.folder.title
-            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             color: button.palette.windowText
             font.pixelSize: 13
@@ -49,7 +49,7 @@ DesktopButton {
         id: menu
         objectName: "projectMenuList"
         y: -implicitHeight - 6
-        rows: button.logic.projectMenu.map(p => ({ title: p.label, symbol: p.symbol, id: p.id }))
+        rows: Array.from(button.logic.projectMenu, p => ({ title: p.label, symbol: p.symbol, id: p.id }))
         onChosen: row => button.logic.chooseProject(row.id)
     }
 }

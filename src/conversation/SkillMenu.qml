@@ -20,7 +20,7 @@ Item {
     height: Math.min(logic.skillMatches.length, rows) * rowHeight + 14
 
     function reveal() {
-        const i = logic.skillMatches.indexOf(logic.currentSkill)
+        const i = Array.from(logic.skillMatches).indexOf(logic.currentSkill)
         if (i >= 0)
             list.positionViewAtIndex(i, ListView.Contain)
     }
@@ -93,25 +93,25 @@ Item {
                     size: 14
                     color: row.current ? Session.accent : Color.secondary(menu.palette.windowText)
                 }
-                Text {
+                PlainText {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 24 - 10 - tag.width - 10
                     text: menu.logic.skillLabel(row.modelData)
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: menu.palette.windowText
                     font.pixelSize: 14
                     font.weight: Font.Medium
                 }
-                Text {
+                PlainText {
                     id: tag
                     anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.startsWith("codex:") ? "Codex" : Session.l("项目", "Project")
+                    text: row.modelData.startsWith("codex:") ? "Codex" : Texts.l(Session.lang, "项目", "Project")
                     color: Color.secondary(menu.palette.windowText)
                     font.pixelSize: 12
                 }
             }
             MouseArea {
+                id: pointer
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
@@ -126,9 +126,10 @@ Item {
                         menu.logic.highlightSkill(row.modelData)
                 }
                 onExited: row.lastPointer = Qt.point(-1, -1)
-                C.ToolTip.visible: containsMouse
-                C.ToolTip.delay: 600
-                C.ToolTip.text: menu.logic.skillName(row.modelData)
+                Tip {
+                    shown: pointer.containsMouse
+                    text: menu.logic.skillName(row.modelData)
+                }
             }
         }
     }
