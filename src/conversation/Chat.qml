@@ -321,6 +321,8 @@ Item {
 
     OptionsSheet {
         id: optionsSheet
+        // On the overlay it would take the window's palette, not the app's light or dark one.
+        palette: chat.palette
         logic: logic
         visible: chat.options
         onClosed: chat.options = false
