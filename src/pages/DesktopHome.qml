@@ -19,10 +19,10 @@ Item {
     readonly property bool dark: palette.window.hslLightness < 0.5
     readonly property color primary: palette.windowText
     readonly property color secondary: Color.secondary(palette.windowText)
-    readonly property var layout: model.layout(viewportWidth, width, height, composeHeight)
-    readonly property alias model: model
+    readonly property var layout: homeModel.layout(viewportWidth, width, height, composeHeight)
+    readonly property alias homeModel: homeModel
 
-    HomeModel { id: model }
+    HomeModel { id: homeModel }
 
     Wave {
         objectName: "homeBand"
@@ -42,7 +42,7 @@ Item {
 
         ColumnLayout {
             id: column
-            x: (scroll.availableWidth - width) / 2
+            x: Math.max(0, (home.width - width) / 2)
             y: home.layout.topInset
             width: home.layout.contentWidth
             spacing: 0
@@ -54,7 +54,7 @@ Item {
                 objectName: "greeting"
                 Layout.fillWidth: true
                 Layout.leftMargin: 2
-                text: model.greeting
+                text: homeModel.greeting
                 textFormat: Text.PlainText
                 color: home.primary
                 font.pixelSize: Math.round(home.layout.headingSize)
@@ -104,7 +104,7 @@ Item {
                     onYChanged: Qt.callLater(measure) // qmllint disable type
                     function measure() {
                         const top = composer.mapToItem(scroll, 0, 0).y
-                        const below = model.skillsBelow(top, top + composer.height, home.height)
+                        const below = homeModel.skillsBelow(top, top + composer.height, home.height)
                         if (below !== home.skillsBelow)
                             home.skillsBelow = below
                     }
@@ -128,12 +128,12 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     spacing: 0
                     SectionHeading {
-                        title: model.recent ? Texts.l(Session.lang, "最近会话", "Recent chats") : Texts.l(Session.lang, "继续工作", "Continue working")
+                        title: homeModel.recent ? Texts.l(Session.lang, "最近会话", "Recent chats") : Texts.l(Session.lang, "继续工作", "Continue working")
                         action: Texts.l(Session.lang, "查看全部", "View all")
                         screen: "projects"
                     }
                     PlainText {
-                        visible: model.empty
+                        visible: homeModel.empty
                         Layout.topMargin: 14
                         Layout.bottomMargin: 14
                         text: Texts.l(Session.lang, "暂无会话", "No chats yet")
@@ -145,7 +145,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredHeight: contentHeight
                         interactive: false
-                        model: model.work
+                        model: homeModel.work
                         delegate: WorkRow {
                             width: ListView.view.width
                         }
@@ -163,7 +163,7 @@ Item {
                         screen: "usage"
                     }
                     PlainText {
-                        visible: model.quota.count === 0
+                        visible: homeModel.quota.count === 0
                         Layout.topMargin: 14
                         Layout.bottomMargin: 14
                         text: Texts.l(Session.lang, "尚未启用 Agent", "No enabled agents")
@@ -175,7 +175,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.preferredHeight: contentHeight
                         interactive: false
-                        model: model.quota
+                        model: homeModel.quota
                         delegate: QuotaRow {
                             width: ListView.view.width
                         }
@@ -289,7 +289,7 @@ Item {
     component WorkRow: Item {
         id: row
         required property var item
-        readonly property bool recentRow: model.recent
+        readonly property bool recentRow: homeModel.recent
         height: 75 + (item.yes("first") ? 0 : 1)
         Rectangle {
             visible: !row.item.yes("first")
@@ -304,7 +304,7 @@ Item {
             width: parent.width
             height: 75
             rightPadding: 5
-            onClicked: model.open(row.item.str("projectID"), row.item.str("chatID"))
+            onClicked: homeModel.open(row.item.str("projectID"), row.item.str("chatID"))
             Accessible.name: row.item.str("title")
             Tip {
                 shown: workRow.hovered && row.item.str("title") !== ""
