@@ -28,9 +28,10 @@ function(lv_sanitize_coroutines)
         if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS ${path})
           continue()
         endif()
-        # Coroutines written here, or brought in by the test helpers that define them inline.
+        # Coroutines written here, or, in tests, brought in through any chain of helper headers
+        # that define them inline: every test source is left out of the function check.
         file(STRINGS ${path} hits REGEX "co_await|co_return|QCoro|taskwait\\.h|sessiontesting\\.h|hosttesting\\.h")
-        if(hits)
+        if(hits OR path MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
           set_property(SOURCE ${path} DIRECTORY ${folder} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=function)
         endif()
       endforeach()

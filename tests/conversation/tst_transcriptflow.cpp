@@ -61,6 +61,17 @@ class TestTranscriptFlow : public QObject
         }, timeoutMs);
     }
 
+    // Moves the relay's clock on in steps a poll apart until the page shows `script`.
+    bool advanceUntil(ShotWindow &view, const QString &script)
+    {
+        for (int step = 0; step < 60; ++step) {
+            if (until(view, script, 800))
+                return true;
+            relay->post(QStringLiteral("_test/clock"), {{"advance", 450}});
+        }
+        return false;
+    }
+
     void look(const QString &theme, const QString &lang)
     {
         // Saved, so the next state document keeps it.
@@ -76,7 +87,9 @@ private slots:
         QCoreApplication::setApplicationName(QStringLiteral("tst_transcriptflow"));
         QSettings().clear();
         initQmlModules();
-        relay = std::make_unique<DevRelayProcess>();
+        // The relay's replies move only when the test moves its clock, so each phase is seen
+        // however slow the machine.
+        relay = std::make_unique<DevRelayProcess>(QStringList{QStringLiteral("--test-clock")});
         QVERIFY2(relay->start(), qPrintable(relay->errorString()));
         s = sessionAt(relay->origin());
         Session::setInstance(s.get());
@@ -102,9 +115,9 @@ private slots:
         QVERIFY(web(view));
         QVERIFY(until(view, QStringLiteral("!!document.querySelector('.status .pulse') || !!document.querySelector('.reply.caret')")));
         view.grab(QStringLiteral("transcript-running-dark-en"), 300);
-        QVERIFY(until(view, QStringLiteral("!!document.querySelector('.reply.caret')")));
+        QVERIFY(advanceUntil(view, QStringLiteral("!!document.querySelector('.reply.caret')")));
         view.grab(QStringLiteral("transcript-streaming-dark-en"), 200);
-        QVERIFY(until(view, QStringLiteral("!document.querySelector('.reply.caret') && !!document.querySelector('.chip.artifact')"), 30000));
+        QVERIFY(advanceUntil(view, QStringLiteral("!document.querySelector('.reply.caret') && !!document.querySelector('.chip.artifact')")));
         QCOMPARE(probeWeb(web(view), QStringLiteral("document.querySelector('.chip.artifact .name').textContent")).toString(),
                  QStringLiteral("theme-toggle.diff"));
         QGuiApplication::clipboard()->clear();
