@@ -133,7 +133,8 @@ private slots:
         QTRY_VERIFY(visibleNamed(screen, QStringLiteral("send")));
         QVERIFY(refreshed());
         QCOMPARE(chat(t)["status"], QStringLiteral("cancelled"));
-        QCOMPARE(s->notice(), QString());   // a stopped reply is no "Reply ready"
+        // A stopped reply is no "Reply ready" (the demo's own replies may finish meanwhile).
+        QVERIFY2(!s->notice().contains(chat(t)["title"]) || chat(t)["title"].isEmpty(), qPrintable(s->notice()));
     }
 
     void secondSendIsBusy()
