@@ -1,44 +1,14 @@
 #include "statesync.h"
 
 #include "assign.h"
+#include "graphemes.h"
 #include "heap.h"
 #include "session.h"
+#include "sleepfor.h"
 
 #include <QCoroTimer>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <QTimer>
-
-namespace {
-
-// The first `count` characters as a person sees them (grapheme clusters).
-QString firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-    }
-    return text.left(end);
-}
-
-// One single-shot sleep that a stop request ends early.
-QCoro::Task<> sleepFor(std::chrono::milliseconds interval, std::stop_token stop)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.start(interval);
-    const std::stop_callback wake(stop, [&timer] {
-        QMetaObject::invokeMethod(&timer, [&timer] { timer.start(0); }, Qt::QueuedConnection);
-    });
-    co_await timer;
-}
-
-} // namespace
 
 StateSync::StateSync(Session &session, const Timings &timings, QObject *parent)
     : QObject(parent), m_session(session), m_timings(timings)

@@ -1,25 +1,16 @@
 #include "newprojectform.h"
 
+#include "core/graphemes.h"
 #include "core/session.h"
+#include "core/sleepfor.h"
 
 #include <QCoroTimer>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace {
-
-// Waits `ms`, or less when the stop token fires.
-QCoro::Task<> pause(int ms, std::stop_token stop)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    const std::stop_callback early(stop, [&timer] { timer.start(0); });
-    co_await timer;
-}
 
 QCoro::Task<> nothing() { co_return; }
 
@@ -187,11 +178,7 @@ bool NewProjectForm::valid() const
 
 QString NewProjectForm::firstCharacters(const QString &text, int count)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count && finder.toNextBoundary() != -1)
-        ++seen;
-    return seen < count ? text : text.left(finder.position());
+    return ::firstCharacters(text, count);
 }
 
 void NewProjectForm::showDefaults()
@@ -273,7 +260,7 @@ QCoro::Task<> NewProjectForm::run(QString key, QJsonObject body, QString chat)
                     co_return;
                 }
             }
-            co_await lifetime()(pause(m_pollInterval, ticket.token()));
+            co_await lifetime()(sleepFor(std::chrono::milliseconds(m_pollInterval), ticket.token()));
             if (++attempt == kPolls) {
                 setWorking(false);
                 throw Fault(QStringLiteral("offline"));
