@@ -1,5 +1,6 @@
 #include "bindmacform.h"
 
+#include "core/assign.h"
 #include "core/hostrunner.h"
 #include "core/session.h"
 #include "shell/shell.h"
@@ -14,15 +15,6 @@ bool selectable(const Item &entry)
     const QString status = entry[QStringLiteral("status")];
     return (status == QLatin1String("ready") || status == QLatin1String("catalog_ready"))
         && entry.num(QStringLiteral("count")) >= 1;
-}
-
-template<typename T>
-bool assign(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
 }
 
 } // namespace
@@ -48,38 +40,32 @@ BindMacForm::~BindMacForm() = default;
 
 void BindMacForm::setTarget(const QString &value)
 {
-    if (assign(m_target, value))
-        emit changed();
+    assign(this, m_target, value, &BindMacForm::changed);
 }
 
 void BindMacForm::setFindLocal(bool value)
 {
-    if (assign(m_findLocal, value))
-        emit changed();
+    assign(this, m_findLocal, value, &BindMacForm::changed);
 }
 
 void BindMacForm::setName(const QString &value)
 {
-    if (assign(m_name, value))
-        emit changed();
+    assign(this, m_name, value, &BindMacForm::changed);
 }
 
 void BindMacForm::setHistory(bool value)
 {
-    if (assign(m_history, value))
-        emit changed();
+    assign(this, m_history, value, &BindMacForm::changed);
 }
 
 void BindMacForm::setEdit(bool value)
 {
-    if (assign(m_edit, value))
-        emit changed();
+    assign(this, m_edit, value, &BindMacForm::changed);
 }
 
 void BindMacForm::setWorking(bool value)
 {
-    if (assign(m_working, value))
-        emit changed();
+    assign(this, m_working, value, &BindMacForm::changed);
 }
 
 void BindMacForm::onScan()
@@ -87,8 +73,10 @@ void BindMacForm::onScan()
     const Session *s = session();
     const bool empty = !s || s->scan().isEmpty();
     // The defaults follow whether the scan has anything, not every line.
-    if (assign(m_scanEmpty, empty))
+    if (m_scanEmpty != empty) {
+        m_scanEmpty = empty;
         applyDefaults();
+    }
     emit changed();
 }
 
