@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -29,9 +30,35 @@ signals:
     void poke();
 };
 
+// Owns the hosts that were released while still running; goes with the application,
+// killing and reaping what is left (quietly: ~QProcess warns about a running process).
+class HostReaper : public QObject
+{
+public:
+    // On the application's thread only.
+    static HostReaper *instance()
+    {
+        static QPointer<HostReaper> reaper;
+        if (!reaper)
+            reaper = new HostReaper(QCoreApplication::instance());
+        return reaper;
+    }
+    ~HostReaper() override
+    {
+        for (QProcess *process : findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
+    }
+
+private:
+    using QObject::QObject;
+};
+
 // Frees a host process without blocking: ~QProcess would kill the host and wait for it.
 // A host still running is asked to end (SIGTERM) and its object goes once it has; one
-// that ignores the request is killed a little later.
+// that ignores the request is killed a little later. Until then the application owns it,
+// so a host still up when the application goes is killed and reaped with it.
 struct ReleaseHost
 {
     void operator()(QProcess *process) const
@@ -44,6 +71,9 @@ struct ReleaseHost
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         process->terminate();
         QTimer::singleShot(10000, process, &QProcess::kill);
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread() && process->thread() == app->thread())
+            process->setParent(HostReaper::instance());
     }
 };
 
