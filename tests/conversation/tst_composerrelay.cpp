@@ -1,7 +1,8 @@
 // The composer against the fake relay over real HTTP: a new chat sent from the home page
-// opens on the chat screen with its reply under way, the reply is stopped, and a second send
-// from a window that has not seen the first is refused as busy. Each step runs well within
-// the relay's first phase (a reply stays queued for over a second).
+// opens on the chat screen with its reply under way, the reply is stopped, a second send
+// from a window that has not seen the first is refused as busy, and a reply is followed
+// through its states to "Reply ready". The relay's clock stands still unless a test moves
+// it, so every phase lasts as long as a test needs, however slow the machine.
 #include "../shell/workspaceview.h"
 #include "conversation/composer.h"
 #include "core/chatdraft.h"
@@ -12,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -69,7 +71,7 @@ private slots:
         QCoreApplication::setOrganizationName(QStringLiteral("LumvarkTest"));
         QCoreApplication::setApplicationName(QStringLiteral("tst_composerrelay"));
         QSettings().clear();
-        relay = std::make_unique<DevRelayProcess>();
+        relay = std::make_unique<DevRelayProcess>(QStringList{QStringLiteral("--test-clock")});
         QVERIFY2(relay->start(), qPrintable(relay->errorString()));
         s = signedIn();
         QVERIFY(s && s->signedIn());
@@ -133,8 +135,8 @@ private slots:
         QTRY_VERIFY(visibleNamed(screen, QStringLiteral("send")));
         QVERIFY(refreshed());
         QCOMPARE(chat(t)["status"], QStringLiteral("cancelled"));
-        // A stopped reply is no "Reply ready" (the demo's own replies may finish meanwhile).
-        QVERIFY2(!s->notice().contains(chat(t)["title"]) || chat(t)["title"].isEmpty(), qPrintable(s->notice()));
+        // A stopped reply is no "Reply ready" (and no other reply moves on the held clock).
+        QVERIFY2(!s->notice().startsWith(QStringLiteral("Reply ready")), qPrintable(s->notice()));
     }
 
     void secondSendIsBusy()
@@ -162,6 +164,101 @@ private slots:
         QTRY_VERIFY(!other->composer()->sending());
         QCOMPARE(other->notice(), QStringLiteral("Wait for the last reply"));
         QCOMPARE(other->composer()->text(), QStringLiteral("Second"));   // kept for a retry
+    }
+
+    void replyGoesThroughItsStates_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("ready");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("Explain the sync loop")
+                            << QStringLiteral("Reply ready · Explain the sync loop");
+        QTest::newRow("zh") << QStringLiteral("zh") << QStringLiteral("解释一下同步循环")
+                            << QStringLiteral("回复已完成 · 解释一下同步循环");
+    }
+
+    // Sent from the home page's composer, a reply is polled the way the app polls while it
+    // runs, one busy pause of relay time per refresh, until it is done.
+    void replyGoesThroughItsStates()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, title);
+        QFETCH(QString, ready);
+        // Whatever earlier tests left under way finishes first, so its notice is not this one's.
+        QVERIFY(relay->advanceClock(60000));
+        QVERIFY(refreshed());
+        QVERIFY(s->prefs().yes(QStringLiteral("alerts")));
+        s->setLang(lang);
+        s->setNotice({});
+        QStringList notices;
+        const QMetaObject::Connection seen = connect(s.get(), &Session::noticeChanged, this, [&] {
+            if (!s->notice().isEmpty())
+                notices.append(s->notice());
+        });
+        const auto disconnectSeen = qScopeGuard([&] { disconnect(seen); });
+
+        s->show(QStringLiteral("library"));
+        ShotWindow w(QString::fromUtf8(rootView), QSize(1360, 872));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        QQuickItem *home = nullptr;
+        QTRY_VERIFY((home = composer(w, true)));
+        ChatDraft *draft = home->property("draft").value<ChatDraft *>();
+        QVERIFY(draft);
+        draft->setText(title);
+        QQuickItem *send = nullptr;
+        QTRY_VERIFY((send = visibleNamed(home, QStringLiteral("send"))) && send->isEnabled());
+        QTest::mouseClick(w.window(), Qt::LeftButton, {}, centre(send));
+        QTRY_COMPARE(s->screen(), QStringLiteral("chat"));
+        QTRY_VERIFY(!s->thread().isEmpty());
+        const QString t = s->thread();
+        QTRY_COMPARE(chat(t)["title"], title);
+        QQuickItem *screen = nullptr;
+        QTRY_VERIFY((screen = composer(w, false)));
+
+        QStringList chatStatuses, replyStates;
+        QString text, revision;
+        int growths = 0;
+        const qint64 step = Timings().pollBusy.count();
+        for (int i = 0; i < 60 && chat(t)["status"] != QLatin1String("done"); ++i) {
+            if (i > 0)
+                QVERIFY(relay->advanceClock(step));
+            QVERIFY(refreshed());
+            QCOMPARE(s->state()["t"], t);
+            const QString status = chat(t)["status"];
+            const Item last = s->messages().last();
+            QCOMPARE(last["q"], title);
+            if (chatStatuses.isEmpty() || chatStatuses.last() != status)
+                chatStatuses.append(status);
+            if (replyStates.isEmpty() || replyStates.last() != last["state"])
+                replyStates.append(last["state"]);
+            // The reply only grows, and every growth comes with a new revision.
+            const QString reply = last[QStringLiteral("reply")];
+            QVERIFY2(reply.startsWith(text), qPrintable(reply));
+            if (reply != text) {
+                QVERIFY(s->state()["revision"] != revision);
+                ++growths;
+            }
+            text = reply;
+            revision = s->state()["revision"];
+
+            if (status == QLatin1String("done"))
+                break;
+            // Under way: stop in place of send, and no notice for it yet.
+            QTRY_VERIFY(visibleNamed(screen, QStringLiteral("stop")));
+            QVERIFY(!visibleNamed(screen, QStringLiteral("send")));
+            QVERIFY2(notices.isEmpty(), qPrintable(notices.join(u'|')));
+        }
+        QCOMPARE(chatStatuses, (QStringList{"queued", "running", "done"}));
+        QCOMPARE(replyStates, (QStringList{"queued", "running", "streaming", "done"}));
+        QVERIFY2(growths >= 2, qPrintable(QString::number(growths)));
+        QVERIFY2(text.startsWith(QStringLiteral("I am working read-only.")), qPrintable(text));
+
+        // Done: send is back, and the notice names the chat once, in the language shown.
+        QTRY_VERIFY(visibleNamed(screen, QStringLiteral("send")));
+        QVERIFY(!visibleNamed(screen, QStringLiteral("stop")));
+        QCOMPARE(notices, QStringList{ready});
+        w.grab(QStringLiteral("composer-relay-ready-") + lang);
+        s->setLang(QStringLiteral("en"));
     }
 };
 
