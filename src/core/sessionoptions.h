@@ -1,8 +1,11 @@
 #pragma once
 
+#include "sleepfor.h"
+
 #include <QByteArray>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 
 class QThreadPool;
 
@@ -18,6 +21,9 @@ struct Timings
     ms pollIdle{950};       // poll pause otherwise
     ms trimAfter{1000};     // freed memory goes back to the system this long after an apply
     ms scanLimit{60000};    // an agent scan still running after this is stopped and failed
+    // How the poll waits out its pause (a stop request ends it early). Tests give one they
+    // drive, so the loop's rhythm is checked without the wall clock.
+    std::function<QCoro::Task<>(ms, std::stop_token)> pause = sleepFor;
 };
 
 // What a Session is built with: where the service is and how long things take. An empty

@@ -4,7 +4,6 @@
 #include "graphemes.h"
 #include "heap.h"
 #include "session.h"
-#include "sleepfor.h"
 
 #include <QCoroTimer>
 #include <QSet>
@@ -162,7 +161,7 @@ QCoro::Task<> StateSync::poll(std::stop_token stop)
         if (stop.stop_requested())
             co_return;
         const auto interval = m_session.inProgress() ? m_timings.pollBusy : m_timings.pollIdle;
-        co_await m_lifetime(sleepFor(interval, stop));
+        co_await m_lifetime(m_timings.pause(interval, stop));
         if (!m_session.signedIn() || stop.stop_requested())
             continue;
         try {

@@ -51,6 +51,35 @@ Response answer(const QJsonObject &object, int delayMs = 0)
     return r;
 }
 
+// The poll's pauses driven by the test: each is over at the next turn of the event loop
+// and logged with the interval the loop asked for, so the loop's rhythm is checked without
+// the wall clock.
+struct PauseLog
+{
+    QList<std::chrono::milliseconds> asked;
+
+    QCoro::Task<> take(std::chrono::milliseconds interval, std::stop_token stop)
+    {
+        asked.append(interval);
+        co_await sleepFor(std::chrono::milliseconds(0), std::move(stop));
+    }
+
+    Timings timings()
+    {
+        Timings t;
+        t.pause = [this](std::chrono::milliseconds interval, std::stop_token stop) { return take(interval, std::move(stop)); };
+        return t;
+    }
+
+    QList<int> milliseconds() const
+    {
+        QList<int> out;
+        for (const auto interval : asked)
+            out.append(int(interval.count()));
+        return out;
+    }
+};
+
 QString repeat(const QString &piece, int count)
 {
     QString out;
@@ -138,14 +167,14 @@ class TestSync : public QObject
         return t;
     }
 
-    std::unique_ptr<Session> session() { return sessionAt(server->origin(), fast()); }
+    std::unique_ptr<Session> session(const Timings &timings = fast()) { return sessionAt(server->origin(), timings); }
 
     void signIn(Session &s) { QCOMPARE(scriptedSignIn(s, *server), QString()); }
 
     // A session signed in as u1 that has applied `first`.
-    std::unique_ptr<Session> signedIn(const QJsonObject &first)
+    std::unique_ptr<Session> signedIn(const QJsonObject &first, const Timings &timings = fast())
     {
-        auto s = session();
+        auto s = session(timings);
         if (const QString failed = scriptedSignIn(*s, *server, "tok", first); !failed.isEmpty())
             qWarning("sign-in failed: %s", qPrintable(failed));
         return s;
@@ -896,46 +925,55 @@ private slots:
 
     void pollRunsTheHandshakeFirst()
     {
-        auto s = session();
+        PauseLog pauses;
+        auto s = session(pauses.timings());
         server->answer("info", ScriptedServer::json(200, R"({"codeLogin":true})"));
         std::stop_source stop;
         QCoro::Task<> loop = s->poll(stop.get_token());
         QTRY_VERIFY(s->ready());
         QVERIFY(s->codeLogin());
-        QTest::qWait(400); // two idle pauses
+        QTRY_VERIFY(pauses.asked.size() >= 2);
         QCOMPARE(server->count("state"), 0); // nobody signed in: nothing to refresh
         stop.request_stop();
         QVERIFY(waitDone(std::move(loop), 3000).done);
     }
 
-    // Requests in about 0.42 s: 70 ms apart while a reply runs, else 190 ms (the app's
-    // 0.35 s and 0.95 s, five times faster).
+    // Each pause as long as the state it follows asks for (the app's 0.35 s while a reply
+    // runs, else 0.95 s), and one refresh after each.
     void pollInterval_data()
     {
         QTest::addColumn<QString>("status");
-        QTest::addColumn<int>("low");
-        QTest::addColumn<int>("high");
-        QTest::newRow("idle") << "done" << 1 << 3;
-        QTest::newRow("reply running") << "running" << 4 << 7;
+        QTest::addColumn<QString>("answered"); // the chat's status in each answer; "" unchanged
+        QTest::addColumn<QList<int>>("intervals");
+        QTest::newRow("idle") << "done" << "" << QList<int>{950, 950, 950};
+        QTest::newRow("reply running") << "running" << "" << QList<int>{350, 350, 350};
+        QTest::newRow("reply finishes") << "running" << "done" << QList<int>{350, 950, 950};
+        QTest::newRow("reply starts") << "done" << "queued" << QList<int>{950, 350, 350};
     }
     void pollInterval()
     {
         QFETCH(QString, status);
-        QFETCH(int, low);
-        QFETCH(int, high);
-        auto s = signedIn(doc("sp1", {chat("c1", status)}));
+        QFETCH(QString, answered);
+        QFETCH(QList<int>, intervals);
+        PauseLog pauses;
+        auto s = signedIn(doc("sp1", {chat("c1", status)}, {}, "c1"), pauses.timings());
         s->setReady(true);
         s->setThread("c1");
         QCOMPARE(s->inProgress(), status == "running");
-        server->fallback("state", [](const auto &) { return ScriptedServer::json(200, R"({"unchanged":true})"); });
+        const QJsonObject next = doc("sp1", {chat("c1", answered)}, {}, "c1");
+        server->fallback("state", [answered, next](const auto &) {
+            return answered.isEmpty() ? ScriptedServer::json(200, R"({"unchanged":true})") : answer(next);
+        });
         const int before = server->count("state");
         std::stop_source stop;
         QCoro::Task<> loop = s->poll(stop.get_token());
-        QTest::qWait(420);
+        QTRY_VERIFY(server->count("state") - before >= intervals.size());
         stop.request_stop();
         QVERIFY(waitDone(std::move(loop), 3000).done);
         const int polled = server->count("state") - before;
-        QVERIFY2(polled >= low && polled <= high, qPrintable(QString::number(polled)));
+        QVERIFY2(pauses.asked.size() == polled || pauses.asked.size() == polled + 1,
+                 qPrintable(QStringLiteral("%1 pauses, %2 refreshes").arg(pauses.asked.size()).arg(polled)));
+        QCOMPARE(pauses.milliseconds().mid(0, intervals.size()), intervals);
     }
 
     void pollStopAbortsItsOwnRequest()
@@ -1001,14 +1039,16 @@ private slots:
     // An "auth" answer to a polling refresh signs out: not offline, and no further refreshes.
     void pollAuthSignsOutWithoutOffline()
     {
-        auto s = signedIn(doc("sp1"));
+        PauseLog pauses;
+        auto s = signedIn(doc("sp1"), pauses.timings());
         s->setReady(true);
         server->fallback("state", [](const auto &) { return ScriptedServer::json(401, R"({"error":"auth"})"); });
         std::stop_source stop;
         QCoro::Task<> loop = s->poll(stop.get_token());
         QTRY_VERIFY(!s->signedIn());
         const int seen = server->count("state");
-        QTest::qWait(400); // two idle pauses
+        const qsizetype paused = pauses.asked.size();
+        QTRY_VERIFY(pauses.asked.size() >= paused + 2);
         QCOMPARE(server->count("state"), seen);
         QVERIFY(!s->offline());
         QVERIFY(!s->hasToken());
