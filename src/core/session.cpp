@@ -286,6 +286,7 @@ QCoro::Task<Item> Session::api(QString path, QJsonObject body, std::stop_token s
 
 void Session::saveCookie(const QString &value) { m_token->save(value); }
 QCoro::Task<> Session::cookieLoaded() { return m_token->loaded(); }
+QCoro::Task<> Session::cookieStored() { return m_token->stored(); }
 bool Session::hasToken() const { return !m_token->isEmpty(); }
 bool Session::usesKeychain() const { return m_token->usesKeychain(); }
 QString Session::keychainService() { return SignInToken::keychainService(); }

@@ -189,6 +189,8 @@ public:
     Q_INVOKABLE void act(const QString &path, const QJsonObject &body = {}, bool dismiss = false);
     // Resolves when the stored cookie has been read (immediately for a non-HTTPS origin).
     QCoro::Task<> cookieLoaded();
+    // Resolves when every keychain job asked for so far has finished.
+    QCoro::Task<> cookieStored();
 
     // State synchronisation.
     QCoro::Task<> begin();

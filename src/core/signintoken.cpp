@@ -39,11 +39,15 @@ void SignInToken::close()
     m_lifetime.close(); // wakes loaded(), which then ends with Cancelled
 }
 
-QCoro::Task<> SignInToken::loaded()
+QCoro::Task<> SignInToken::loaded() { return until(&SignInToken::isLoaded); }
+QCoro::Task<> SignInToken::stored() { return until(&SignInToken::settled); }
+bool SignInToken::settled() const { return !m_keychain || !m_keychain->busy(); }
+
+QCoro::Task<> SignInToken::until(bool (SignInToken::*done)() const)
 {
     const Lifetime::Ticket alive = m_lifetime.ticket();
     alive.check();
-    if (m_loaded)
+    if ((this->*done)())
         co_return;
     // The wake-up source lives in this frame: QCoro resumes through a queued call on it,
     // which must survive the token and its queue going away.
@@ -51,7 +55,7 @@ QCoro::Task<> SignInToken::loaded()
     waker.setSingleShot(true);
     QObject::connect(m_keychain, &KeychainQueue::jobFinished, &waker, [&waker] { waker.start(0); });
     const std::stop_callback onClose(alive.token(), [&waker] { waker.start(0); });
-    while (!m_loaded) {
+    while (!(this->*done)()) {
         co_await qCoro(&waker, &QTimer::timeout);
         alive.check();
     }

@@ -27,6 +27,9 @@ public:
     // Resolves when the stored value has been read (at once without a keychain); ends with
     // Cancelled when the token closes first.
     QCoro::Task<> loaded();
+    // Resolves when no keychain job runs or waits (at once without a keychain); ends with
+    // Cancelled when the token closes first.
+    QCoro::Task<> stored();
     bool usesKeychain() const { return m_keychain != nullptr; }
 
     // Ends waiting tasks and drops keychain callbacks.
@@ -42,6 +45,11 @@ signals:
     void writeFailed();
 
 private:
+    bool isLoaded() const { return m_loaded; }
+    bool settled() const;
+    // Waits until `done` holds, looking again after each keychain job.
+    QCoro::Task<> until(bool (SignInToken::*done)() const);
+
     Lifetime m_lifetime;
     KeychainQueue *m_keychain = nullptr;
     QString m_value;

@@ -92,16 +92,20 @@ class TestKeychain : public QObject
 
     std::unique_ptr<Session> session() { return sessionAt(server->origin()); }
 
-    // Waits until the item holds `data`, or is gone when `data` is null.
-    bool itemBecomes(const QByteArray &data)
+    // Once every keychain job of `s` has finished: whether the item holds `data`, or is gone
+    // when `data` is null.
+    bool itemIs(Session &s, const QByteArray &data)
     {
-        for (int i = 0; i < 100; ++i) {
-            const Probe probe = readItem(account);
-            if (data.isNull() ? probe.error == QKeychain::EntryNotFound
-                              : probe.error == QKeychain::NoError && probe.data == data)
-                return true;
-            QTest::qWait(50);
+        const auto stored = waitDone(s.cookieStored());
+        if (!stored.done || stored.error) {
+            qWarning("the session's keychain jobs did not finish");
+            return false;
         }
+        const Probe probe = readItem(account);
+        if (data.isNull() ? probe.error == QKeychain::EntryNotFound
+                          : probe.error == QKeychain::NoError && probe.data == data)
+            return true;
+        qWarning("keychain item: error %d, data \"%s\"", int(probe.error), probe.data.constData());
         return false;
     }
 
@@ -143,7 +147,7 @@ private slots:
             QVERIFY(!first->hasToken());
             server->answer("login", signInAnswer("secret-1"));
             QVERIFY(!waitTask(first->api("login")).error);
-            QVERIFY(itemBecomes("secret-1"));
+            QVERIFY(itemIs(*first, "secret-1"));
         }
         auto second = session();
         server->answer("info", ScriptedServer::json(200, "{}"));
@@ -178,7 +182,7 @@ private slots:
         s->logout();
         QTRY_VERIFY(!s->hasToken());
         QCOMPARE(s->notice(), QStringLiteral("Signed out locally"));
-        QVERIFY(itemBecomes(QByteArray()));
+        QVERIFY(itemIs(*s, QByteArray()));
         auto next = session();
         QVERIFY(waitDone(next->cookieLoaded()).done);
         QVERIFY(!next->hasToken());
@@ -194,7 +198,7 @@ private slots:
         QVERIFY(s->ready());
         QVERIFY(!s->offline());
         QVERIFY(!s->hasToken());
-        QVERIFY(itemBecomes(QByteArray()));
+        QVERIFY(itemIs(*s, QByteArray()));
     }
 
     // Jobs run one after another: a write queued before a sign-out can never win.
@@ -205,13 +209,11 @@ private slots:
         server->answer("login", signInAnswer("first"));
         QVERIFY(!waitTask(s->api("login")).error);
         s->clear(); // right behind the write, before it has finished
-        QVERIFY(itemBecomes(QByteArray()));
-        QTest::qWait(300);
-        QCOMPARE(readItem(account).error, QKeychain::EntryNotFound);
+        QVERIFY(itemIs(*s, QByteArray()));
 
         server->answer("login", signInAnswer("second"));
         QVERIFY(!waitTask(s->api("login")).error);
-        QVERIFY(itemBecomes("second"));
+        QVERIFY(itemIs(*s, "second"));
     }
 
     // A sign-in while the stored cookie is still being read wins over the stored one.
@@ -224,7 +226,7 @@ private slots:
         server->answer("info", ScriptedServer::json(200, "{}"));
         QVERIFY(!waitTask(s->api("info")).error);
         QCOMPARE(server->requests("info").first().header("Cookie"), QByteArray("lv=fresh"));
-        QVERIFY(itemBecomes("fresh"));
+        QVERIFY(itemIs(*s, "fresh"));
     }
 
     void invalidUtf8IsReplacedNotRejected()
