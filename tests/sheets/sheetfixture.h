@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hostrunner.h"
 #include "core/session.h"
 #include "scriptedserver.h"
 #include "sessiontesting.h"
@@ -9,6 +10,8 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
 // A team space "sp1" owned by the user: two Macs (one without a name), a project on each,
@@ -35,8 +38,8 @@ struct SheetRig
     std::unique_ptr<ScriptedServer> server;
     std::unique_ptr<Session> s;
 
-    // What failed, or "".
-    QString start()
+    // What failed, or "". Requests to the `unanswered` paths get no answer.
+    QString start(const QStringList &unanswered = {})
     {
         server = std::make_unique<ScriptedServer>();
         if (!server->listen())
@@ -48,6 +51,8 @@ struct SheetRig
         server->fallback(QStringLiteral("state"), [](const ScriptedServer::Request &) {
             return ScriptedServer::json(200, QJsonDocument(sheetDocument()).toJson(QJsonDocument::Compact));
         });
+        for (const QString &path : unanswered)
+            server->fallback(path, [](const ScriptedServer::Request &) { return hanging(); });
         return failed;
     }
 
@@ -65,6 +70,45 @@ struct SheetRig
         s->setPrefs(Item(prefs));
         s->setLang(lang);
     }
+};
+
+// The host program of the agent scan while this lives: a script that answers a scan with
+// `agents`, fails, or never answers, as set by does().
+class ScriptedHost
+{
+public:
+    explicit ScriptedHost(const QByteArray &agents)
+    {
+        const QString script = m_dir.filePath(QStringLiteral("host.sh"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray mode = m_dir.filePath(QStringLiteral("mode")).toUtf8();
+        file.write("#!/bin/sh\nread request\ncase \"$(cat " + mode + ")\" in\n"
+                   "agents) echo '" + agents + "' ;;\n"
+                   "fail) exit 1 ;;\n"
+                   "*) exec sleep 30 ;;\nesac\n");
+        file.close();
+        m_ok = file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setHostExecutable(script);
+    }
+    ~ScriptedHost() { setHostExecutable(QString()); }
+    ScriptedHost(const ScriptedHost &) = delete;
+    ScriptedHost &operator=(const ScriptedHost &) = delete;
+
+    bool ok() const { return m_ok; }
+    // What the next scan gets: "wait" (no answer), "agents" or "fail"; false when not set.
+    bool does(const QByteArray &mode)
+    {
+        QFile file(m_dir.filePath(QStringLiteral("mode")));
+        return file.open(QIODevice::WriteOnly) && file.write(mode) == mode.size();
+    }
+    // A folder for the test's own files.
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
 };
 
 // Every item called `name` under `root`, popups included; only shown ones unless `all`.

@@ -4,18 +4,16 @@
 // themes and both languages, written to build/shots/.
 #include "sheetfixture.h"
 #include "shots.h"
-#include "core/hostrunner.h"
 #include "sheets/bindmacform.h"
 #include "sheets/newprojectform.h"
 #include "../shell/workspaceview.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -47,15 +45,7 @@ class TestProjectBindShots : public QObject
     ScriptedServer *server = nullptr;
     Session *s = nullptr;
     std::unique_ptr<ShotWindow> view;
-    QTemporaryDir dir;
-
-    // What the scripted host does with a scan: "wait" (never answers), "agents" or "fail".
-    void hostDoes(const QByteArray &mode)
-    {
-        QFile file(dir.filePath("mode"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(mode);
-    }
+    std::unique_ptr<ScriptedHost> host;
 
     QQuickItem *open(const QString &name, const QString &key, const QString &theme, const QString &lang)
     {
@@ -90,24 +80,13 @@ private slots:
         QCoreApplication::setApplicationName("tst_projectbindshots");
         QSettings().clear();
         initQmlModules();
-        const QString script = dir.filePath("host.sh");
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray mode = dir.filePath("mode").toUtf8();
-        file.write("#!/bin/sh\nread request\ncase \"$(cat " + mode + ")\" in\n"
-                   "agents) echo '" + QByteArray(kAgents) + "' ;;\n"
-                   "fail) exit 1 ;;\n"
-                   "*) exec sleep 30 ;;\nesac\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setHostExecutable(script);
+        host = std::make_unique<ScriptedHost>(kAgents);
+        QVERIFY(host->ok());
 
-        const QString failed = rig.start();
+        const QString failed = rig.start({"project", "bind"});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         server = rig.server.get();
         s = rig.s.get();
-        for (const QString path : {"project", "bind"})
-            server->fallback(path, [](const ScriptedServer::Request &) { return hanging(); });
         view = std::make_unique<ShotWindow>(QString::fromUtf8(rootView));
         QVERIFY2(view->ok(), qPrintable(view->errors()));
     }
@@ -116,7 +95,7 @@ private slots:
     {
         view.reset();
         rig.stop();
-        setHostExecutable(QString());
+        host.reset();
     }
 
     void newProject_data()
@@ -171,7 +150,7 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("state");
-        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<QByteArray>("scan");
         QTest::addColumn<QString>("phase");
         QTest::newRow("bind waiting") << "bind" << "waiting" << QByteArray("wait") << "waiting";
         QTest::newRow("bind agents") << "bind" << "agents" << QByteArray("agents") << "form";
@@ -187,10 +166,10 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(QString, state);
-        QFETCH(QByteArray, host);
+        QFETCH(QByteArray, scan);
         QFETCH(QString, phase);
-        hostDoes(host);
-        const QString folder = dir.filePath(QStringLiteral("work/星图 Atlas"));
+        QVERIFY(host->does(scan));
+        const QString folder = host->filePath(QStringLiteral("work/星图 Atlas"));
         QVERIFY(QDir().mkpath(folder));
         for (const QString theme : {"dark", "light"}) {
             for (const QString lang : {"zh", "en"}) {

@@ -3,18 +3,15 @@
 // and a running request that keeps the sheet open.
 #include "sheetfixture.h"
 #include "shots.h"
-#include "core/hostrunner.h"
 #include "design/motion.h"
 #include "design/theme.h"
 #include "sheets/bindmacform.h"
 #include "sheets/newprojectform.h"
 #include "../shell/workspaceview.h"
 
-#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -29,17 +26,9 @@ class TestProjectBindViews : public QObject
     ScriptedServer *server = nullptr;
     Session *s = nullptr;
     std::unique_ptr<ShotWindow> view;
-    QTemporaryDir dir;
+    std::unique_ptr<ScriptedHost> host;
 
     QQuickWindow *window() const { return view->window(); }
-
-    // What the scripted host does with a scan: "wait", "agents" or "fail".
-    void hostDoes(const QByteArray &mode)
-    {
-        QFile file(dir.filePath("mode"));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(mode);
-    }
 
     template<typename Form>
     Form *open(const QString &key, const char *name)
@@ -70,28 +59,18 @@ private slots:
         QCoreApplication::setApplicationName("tst_projectbindviews");
         QSettings().clear();
         initQmlModules();
-        const QString script = dir.filePath("host.sh");
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nread request\ncase \"$(cat " + dir.filePath("mode").toUtf8() + ")\" in\n"
-                   "agents) echo '" + QByteArray(kAgents) + "' ;;\n"
-                   "fail) exit 1 ;;\n"
-                   "*) exec sleep 30 ;;\nesac\n");
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setHostExecutable(script);
+        host = std::make_unique<ScriptedHost>(kAgents);
+        QVERIFY(host->ok());
     }
 
-    void cleanupTestCase() { setHostExecutable(QString()); }
+    void cleanupTestCase() { host.reset(); }
 
     void init()
     {
-        const QString failed = rig.start();
+        const QString failed = rig.start({"project", "bind"});
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         server = rig.server.get();
         s = rig.s.get();
-        for (const QString path : {"project", "bind"})
-            server->fallback(path, [](const ScriptedServer::Request &) { return hanging(); });
         view = std::make_unique<ShotWindow>(QString::fromUtf8(rootView));
         QVERIFY2(view->ok(), qPrintable(view->errors()));
         window()->requestActivate();
@@ -123,14 +102,14 @@ private slots:
         QFETCH(bool, turning);
         Theme::instance()->setQuiet(quiet);
         Theme::instance()->setReducedMotion(reduced);
-        hostDoes("wait");
+        QVERIFY(host->does("wait"));
         QVERIFY(open<BindMacForm>("bind", "bindMac"));
         QQuickItem *mark = nullptr;
         QTRY_VERIFY((mark = shown(window(), "agentScanIndicator")) != nullptr);
         QTRY_COMPARE(mark->property("turning").toBool(), turning);
         // Once hidden it stops: the form shows when the scan answers.
         if (turning) {
-            hostDoes("agents");
+            QVERIFY(host->does("agents"));
             s->startScan();
             QTRY_VERIFY(!mark->isVisible());
             QVERIFY(!mark->property("turning").toBool());
@@ -141,7 +120,7 @@ private slots:
     // form; Allow binds with the name and the space.
     void returnReviewsAndAllowBinds()
     {
-        hostDoes("agents");
+        QVERIFY(host->does("agents"));
         BindMacForm *form = open<BindMacForm>("bind", "bindMac");
         QVERIFY(form);
         QTRY_COMPARE(form->phase(), QStringLiteral("form"));
@@ -181,7 +160,7 @@ private slots:
     // A failed scan offers Try again, which scans anew; Return does the same.
     void tryAgainScansAgain()
     {
-        hostDoes("fail");
+        QVERIFY(host->does("fail"));
         BindMacForm *form = open<BindMacForm>("bind", "bindMac");
         QVERIFY(form);
         QTRY_COMPARE(form->phase(), QStringLiteral("failure"));
@@ -190,7 +169,7 @@ private slots:
         QCOMPARE(text->property("text").toString(), QStringLiteral("Couldn’t check local agents. Try again."));
         QTest::keyClick(window(), Qt::Key_Return);
         QTRY_COMPARE(form->phase(), QStringLiteral("failure")); // failed again
-        hostDoes("agents");
+        QVERIFY(host->does("agents"));
         QQuickItem *retry = nullptr;
         QTRY_VERIFY((retry = shown(window(), "retryButtons")) != nullptr);
         QQuickItem *button = named(retry, "panelMain").value(0);
