@@ -3,8 +3,58 @@
 #include "item.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QVariantList>
+#include <memory>
 #include <optional>
+
+// What one state document alone determines: its lists, the creatable devices, id maps over
+// them and the chats whose reply is under way. A pure function of the document, so a worker
+// can make it while the GUI thread goes on; shared, never changed once made.
+struct StateValues
+{
+    Items projects; // in the document's order
+    Items chats;
+    Items devices;
+    Items spaces;
+    Items creatable;
+    Items messages;
+    // Id to the first element with it (the empty id to the first without one).
+    QHash<QString, qsizetype> projectAt, chatAt, deviceAt, spaceAt;
+    // Ids of the chats whose reply is under way, in the document's order.
+    QStringList replying;
+    // Names these values among all made in this process, so a change set can say what it
+    // starts from without keeping it alive.
+    quint64 serial = 0;
+
+    static std::shared_ptr<const StateValues> of(const Item &state);
+};
+
+// How the records of one document differ from those of the document before it.
+struct StateChanges
+{
+    // The serials of the values the change set starts from and leads to; a reader that last
+    // saw other values than `from` cannot use it.
+    quint64 from = 0;
+    quint64 to = 0;
+    QStringList added;   // chat ids, in the new document's order
+    QStringList removed; // chat ids, in the old document's order
+    QStringList changed; // chat ids in both whose record differs, in the new document's order
+    // Every chat that stays keeps its place, project and id among the others.
+    bool reordered = false;
+    bool projectsChanged = false;
+    bool devicesChanged = false;
+    bool spacesChanged = false;
+
+    // The chats are the same records in the same places, only some of them with new contents,
+    // and nothing else a chat's surroundings are made of changed.
+    bool chatsOnly() const
+    {
+        return added.isEmpty() && removed.isEmpty() && !reordered && !projectsChanged && !devicesChanged;
+    }
+
+    static StateChanges between(const StateValues &before, const StateValues &after);
+};
 
 // The values derived from the state document and the preferences, computed once per change
 // of either: the ordered projects, the chats, devices and spaces, the creatable devices, the
@@ -53,9 +103,9 @@ public:
         }
     };
 
-    // The values for this state and these preferences; `stateGeneration` and
+    // The values for these state values and these preferences; `stateGeneration` and
     // `prefsGeneration` change with every write of either, so a repeated read reuses them.
-    const Values &of(const Item &state, quint64 stateGeneration, const Item &prefs, quint64 prefsGeneration);
+    const Values &of(const StateValues &state, quint64 stateGeneration, const Item &prefs, quint64 prefsGeneration);
 
 private:
     Values m_values;

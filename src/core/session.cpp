@@ -106,7 +106,7 @@ Session::Batch::~Batch()
 
 const DerivedValues::Values &Session::derived() const
 {
-    return m_derived.of(state(), m_sync->generation(), prefs(), m_preferences->generation());
+    return m_derived.of(m_sync->values(), m_sync->generation(), prefs(), m_preferences->generation());
 }
 
 Session *Session::instance() { return g_instance; }
@@ -165,6 +165,7 @@ bool Session::signedIn() const { return !user().id().isEmpty(); }
 bool Session::owner() const { return state().yes(QStringLiteral("owner")); }
 
 bool Session::personal() const { return derived().space(space()).yes(QStringLiteral("personal")); }
+const StateChanges &Session::stateChanges() const { return m_sync->changes(); }
 Items Session::projects() const { return derived().projects; }
 Items Session::devices() const { return derived().devices; }
 Items Session::chats() const { return derived().chats; }
@@ -368,7 +369,4 @@ void Session::pin(const QString &chatID) { m_preferences->pin(chatID); }
 
 const QHash<QString, ChatDraft *> &Session::drafts() const { return m_drafts->all(); }
 
-void Session::keepDrafts(const QSet<QString> &keys)
-{
-    m_drafts->keepOnly([&keys](const QString &key) { return keys.contains(key); });
-}
+void Session::keepDrafts(const std::function<bool(const QString &key)> &keep) { m_drafts->keepOnly(keep); }

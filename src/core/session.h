@@ -137,6 +137,9 @@ public:
     void setLang(const QString &value);
 
     // Derived values.
+    // How the records of the state held differ from those of the state before it; its `to`
+    // names the state held.
+    const StateChanges &stateChanges() const;
     Item user() const;
     bool signedIn() const;
     bool personal() const;
@@ -272,7 +275,8 @@ private:
     // What the units ask of each other through the facade.
     void resetNavigation();
     void adoptSpace(const Item &answer);
-    void keepDrafts(const QSet<QString> &keys);
+    // Keeps the drafts whose key ("p/<project>", "t/<chat>") `keep` accepts.
+    void keepDrafts(const std::function<bool(const QString &key)> &keep);
     void forgetPrefs();
     void adoptLanguage(bool wasSignedIn);
 

@@ -5,28 +5,66 @@
 #include "heap.h"
 #include "session.h"
 
+#include <QCoroFuture>
 #include <QCoroTimer>
-#include <QSet>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// A document with at least this many chats and messages is prepared on a worker: its values
+// and change set take milliseconds per thousand records, time the GUI thread needs for frames.
+constexpr qsizetype workerRecords = 500;
+
+qsizetype records(const Item &answer)
+{
+    const QJsonObject &fields = answer.fields();
+    return fields.value(QStringLiteral("threads")).toArray().size()
+        + fields.value(QStringLiteral("messages")).toArray().size();
+}
+
+QCoro::Task<StateSync::Prepared> prepareAside(QThreadPool *pool, Item answer, std::shared_ptr<const StateValues> before)
+{
+    co_return co_await QtConcurrent::run(pool, &StateSync::prepare, std::move(answer), std::move(before));
+}
+
+} // namespace
 
 StateSync::StateSync(Session &session, const Timings &timings, QObject *parent)
-    : QObject(parent), m_session(session), m_timings(timings)
+    : QObject(parent), m_session(session), m_timings(timings), m_values(StateValues::of(Item()))
 {
     m_trim.setSingleShot(true);
     m_trim.setInterval(m_timings.trimAfter);
     connect(&m_trim, &QTimer::timeout, this, &heap::returnFreePages);
 }
 
-void StateSync::setState(const Item &value)
+StateSync::Prepared StateSync::prepare(const Item &state, const std::shared_ptr<const StateValues> &before)
+{
+    Prepared out;
+    out.values = StateValues::of(state);
+    out.changes = StateChanges::between(before ? *before : *StateValues::of(Item()), *out.values);
+    return out;
+}
+
+void StateSync::setState(const Item &value) { setState(value, {}); }
+
+void StateSync::setState(const Item &value, Prepared prepared)
 {
     // A document with the revision of the one held is compared in full; another revision
     // means other content.
     if (value[QStringLiteral("revision")] == m_state[QStringLiteral("revision")] && value.fields() == m_state.fields())
         return;
+    // Prepared after other values than those held (or not at all): made again here.
+    if (!prepared.values || prepared.changes.from != m_values->serial)
+        prepared = prepare(value, m_values);
     Item old = std::exchange(m_state, value);
+    std::shared_ptr<const StateValues> oldValues = std::exchange(m_values, std::move(prepared.values));
+    m_changes = std::move(prepared.changes);
     ++m_generation;
     emit stateChanged();
     heap::releaseElsewhere(std::move(old));
+    heap::releaseElsewhere(std::move(oldValues));
 }
 
 void StateSync::setSpace(const QString &v) { assign(this, m_space, v, &StateSync::spaceChanged); }
@@ -73,10 +111,18 @@ QCoro::Task<> StateSync::refresh(std::stop_token stop)
         {QStringLiteral("revision"), m_state[QStringLiteral("revision")]},
     };
     const Item answer = co_await m_lifetime(m_session.api(QStringLiteral("state"), body, stop));
-    applyAnswer(answer, sentEpoch, sentThread);
+    Prepared prepared;
+    if (!answer.yes(QStringLiteral("unchanged")) && records(answer) >= workerRecords && m_epoch == sentEpoch
+        && m_session.thread() == sentThread) {
+        QThreadPool *pool = m_session.m_options.workers ? m_session.m_options.workers : QThreadPool::globalInstance();
+        prepared = co_await m_lifetime(prepareAside(pool, answer, m_values));
+        if (stop.stop_requested())
+            throw Cancelled();
+    }
+    applyAnswer(answer, sentEpoch, sentThread, std::move(prepared));
 }
 
-bool StateSync::applyAnswer(const Item &answer, qint64 sentEpoch, const QString &sentThread)
+bool StateSync::applyAnswer(const Item &answer, qint64 sentEpoch, const QString &sentThread, Prepared prepared)
 {
     if (m_epoch != sentEpoch || m_session.thread() != sentThread)
         return false;
@@ -84,23 +130,24 @@ bool StateSync::applyAnswer(const Item &answer, qint64 sentEpoch, const QString 
         setOffline(false);
         return false;
     }
-    apply(answer, m_session.signedIn());
+    apply(answer, m_session.signedIn(), std::move(prepared));
     return true;
 }
 
-void StateSync::apply(const Item &answer, bool wasSignedIn)
+void StateSync::apply(const Item &answer, bool wasSignedIn, Prepared prepared)
 {
     Session &s = m_session;
     // The derived values are announced once, after the document and the preferences are in.
     const Session::Batch batch(s);
     const QString space = answer[QStringLiteral("s")];
-    const Items projectList = answer.list(QStringLiteral("projects"));
-    const Items threadList = answer.list(QStringLiteral("threads"));
+    if (!prepared.values || prepared.changes.from != m_values->serial)
+        prepared = prepare(answer, m_values);
+    const StateValues &now = *prepared.values;
 
     // 1. Navigation reset.
     if (wasSignedIn
         && (space != m_space || (!s.thread().isEmpty() && answer[QStringLiteral("t")] != s.thread())
-            || (!s.project().isEmpty() && at(projectList, s.project()).id().isEmpty()))) {
+            || (!s.project().isEmpty() && !now.projectAt.contains(s.project())))) {
         s.resetNavigation();
     }
 
@@ -108,32 +155,27 @@ void StateSync::apply(const Item &answer, bool wasSignedIn)
 
     // 2. Reply notice: the first chat of the answer that was replying and is done now.
     if (sameSpace && s.prefs().yes(QStringLiteral("alerts"))) {
-        QSet<QString> wasReplying;
-        for (const Item &chat : m_state.list(QStringLiteral("threads")))
-            if (replying(chat))
-                wasReplying.insert(chat.id());
-        if (!wasReplying.isEmpty()) {
-            for (const Item &chat : threadList) {
-                if (wasReplying.contains(chat.id()) && chat[QStringLiteral("status")] == QLatin1String("done")) {
-                    s.flash(s.l(QStringLiteral("回复已完成"), QStringLiteral("Reply ready")) + QStringLiteral(" · ")
-                            + firstCharacters(chat[QStringLiteral("title")], 32));
-                    break;
-                }
-            }
+        qsizetype first = -1;
+        for (const QString &id : std::as_const(m_values->replying)) {
+            const qsizetype at = now.chatAt.value(id, -1);
+            if (at >= 0 && (first < 0 || at < first) && now.chats.at(at)[QStringLiteral("status")] == QLatin1String("done"))
+                first = at;
         }
+        if (first >= 0)
+            s.flash(s.l(QStringLiteral("回复已完成"), QStringLiteral("Reply ready")) + QStringLiteral(" · ")
+                    + firstCharacters(now.chats.at(first)[QStringLiteral("title")], 32));
     }
 
     // 3. Drafts survive only for projects and chats the answer still has.
     if (sameSpace && !s.drafts().isEmpty()) {
-        QSet<QString> keep;
-        keep.reserve(projectList.size() + threadList.size());
-        for (const Item &p : projectList)
-            keep.insert(QStringLiteral("p/") + p.id());
-        for (const Item &t : threadList)
-            keep.insert(QStringLiteral("t/") + t.id());
-        s.keepDrafts(keep);
+        s.keepDrafts([&now](const QString &key) {
+            const QString id = key.mid(2);
+            return key.startsWith(QLatin1String("p/")) ? now.projectAt.contains(id)
+                : key.startsWith(QLatin1String("t/")) ? now.chatAt.contains(id)
+                                                      : false;
+        });
     } else if (!sameSpace) {
-        s.keepDrafts({});
+        s.keepDrafts([](const QString &) { return false; });
     }
 
     // 4. Space.
@@ -142,7 +184,7 @@ void StateSync::apply(const Item &answer, bool wasSignedIn)
     if (!(wasSignedIn && s.editing()))
         s.setPrefs(answer.obj(QStringLiteral("user")).obj(QStringLiteral("prefs")));
     // 6, 7, 8.
-    setState(answer);
+    setState(answer, std::move(prepared));
     s.selectHomeProject();
     setOffline(false);
     // 9. Language.
@@ -195,7 +237,7 @@ void StateSync::clear()
 {
     Session &s = m_session;
     const Session::Batch batch(s);
-    s.keepDrafts({});
+    s.keepDrafts([](const QString &) { return false; });
     ++m_epoch;
     s.saveCookie(QString());
     s.setSheet(QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "derivedvalues.h"
 #include "item.h"
 #include "lifetime.h"
 #include "sessionoptions.h"
@@ -23,6 +24,9 @@ public:
     StateSync(Session &session, const Timings &timings, QObject *parent = nullptr);
 
     const Item &state() const { return m_state; }
+    // The values of the state held, and how they differ from those of the state before it.
+    const StateValues &values() const { return *m_values; }
+    const StateChanges &changes() const { return m_changes; }
     QString space() const { return m_space; }
     bool ready() const { return m_ready; }
     bool otp() const { return m_otp; }
@@ -33,6 +37,15 @@ public:
     quint64 generation() const { return m_generation; }
 
     void setState(const Item &value);
+
+    // A state document's values and its change set against the values it was prepared
+    // after, made where the document was parsed.
+    struct Prepared
+    {
+        std::shared_ptr<const StateValues> values;
+        StateChanges changes;
+    };
+    static Prepared prepare(const Item &state, const std::shared_ptr<const StateValues> &before);
     void setSpace(const QString &value);
     void setReady(bool value);
     void setOtp(bool value);
@@ -42,7 +55,7 @@ public:
 
     QCoro::Task<> begin();
     QCoro::Task<> refresh(std::stop_token stop = {});
-    bool applyAnswer(const Item &answer, qint64 sentEpoch, const QString &sentThread);
+    bool applyAnswer(const Item &answer, qint64 sentEpoch, const QString &sentThread, Prepared prepared = {});
     QCoro::Task<> poll(std::stop_token stop);
     QCoro::Task<> logout();
     void clear();
@@ -58,12 +71,15 @@ signals:
     void offlineChanged();
 
 private:
-    void apply(const Item &answer, bool wasSignedIn);
+    void apply(const Item &answer, bool wasSignedIn, Prepared prepared);
+    void setState(const Item &value, Prepared prepared);
 
     Session &m_session;
     Timings m_timings;
     Lifetime m_lifetime;
     Item m_state;
+    std::shared_ptr<const StateValues> m_values;
+    StateChanges m_changes;
     QString m_space;
     bool m_ready = false;
     bool m_otp = false;
