@@ -80,7 +80,7 @@ StateChanges StateChanges::between(const StateValues &old, const StateValues &af
         if (before[QStringLiteral("p")] != chat[QStringLiteral("p")])
             c.reordered = true;
         if (before.fields() != chat.fields())
-            c.changed.append(id);
+            c.changed.append(chat);
     }
     for (qsizetype i = 0; i < old.chats.size(); ++i) {
         const QString id = old.chats.at(i).id();

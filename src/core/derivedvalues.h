@@ -39,7 +39,7 @@ struct StateChanges
     quint64 to = 0;
     QStringList added;   // chat ids, in the new document's order
     QStringList removed; // chat ids, in the old document's order
-    QStringList changed; // chat ids in both whose record differs, in the new document's order
+    Items changed;       // the new records of chats in both whose record differs, in the new order
     // Every chat that stays keeps its place, project and id among the others.
     bool reordered = false;
     bool projectsChanged = false;

@@ -318,6 +318,36 @@ void ItemListModel::updateContents(const Items &items)
     }
 }
 
+bool ItemListModel::updateRows(QList<std::pair<int, Item>> rows)
+{
+    const int n = count();
+    for (const auto &[row, item] : std::as_const(rows)) {
+        if (row < 0 || row >= n || keyOf(item) != m_keys[m_order[row]].key)
+            return false;
+    }
+    QList<int> changed;
+    changed.reserve(rows.size());
+    for (auto &[row, item] : rows) {
+        Item &stored = m_items[m_order[row]];
+        if (stored.fields() == item.fields())
+            continue;
+        stored = std::move(item);
+        changed.append(row);
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (qsizetype i = 0; i < changed.size();) {
+        qsizetype last = i;
+        while (last + 1 < changed.size() && changed[last + 1] == changed[last] + 1)
+            ++last;
+        emit dataChanged(index(changed[i]), index(changed[last]));
+        i = last + 1;
+    }
+    if (!changed.isEmpty())
+        emit itemsChanged();
+    return true;
+}
+
 void ItemListModel::indexRows()
 {
     m_rowOf.clear();

@@ -34,6 +34,7 @@ QCoro::Task<StateSync::Prepared> prepareAside(QThreadPool *pool, Item answer, st
 StateSync::StateSync(Session &session, const Timings &timings, QObject *parent)
     : QObject(parent), m_session(session), m_timings(timings), m_values(StateValues::of(Item()))
 {
+    m_changes.from = m_changes.to = m_values->serial;
     m_trim.setSingleShot(true);
     m_trim.setInterval(m_timings.trimAfter);
     connect(&m_trim, &QTimer::timeout, this, &heap::returnFreePages);

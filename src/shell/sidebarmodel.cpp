@@ -97,14 +97,70 @@ Items SidebarModel::chatsIn(const Items &ordered, const QString &projectId) cons
 void SidebarModel::sync()
 {
     Session *s = session();
+    if (!s || !followChanges(*s))
+        rebuildRows(s);
+
+    m_noChats = !s || s->chats().isEmpty();
+    m_noProjects = !s || s->projects().isEmpty();
+    emit changed();
+    const auto update = [this](QVariantList &field, const QVariantList &now, void (SidebarModel::*signal)()) {
+        if (field == now)
+            return;
+        field = now;
+        emit(this->*signal)();
+    };
+    update(m_screens, screensNow(), &SidebarModel::screensChanged);
+    update(m_footer, footerNow(), &SidebarModel::footerChanged);
+    update(m_spaces, spacesNow(), &SidebarModel::spacesChanged);
+}
+
+bool SidebarModel::followChanges(const Session &s)
+{
+    const StateChanges &changes = s.stateChanges();
+    const bool sameState = changes.to == m_builtFrom;
+    if (!(sameState || (changes.from == m_builtFrom && changes.chatsOnly())) || s.lang() != m_builtLang
+        || s.prefs().fields() != m_builtPrefs.fields())
+        return false;
+    m_builtFrom = changes.to;
+    if (sameState)
+        return true;
+    // Each changed chat's row in each list that shows it, its place and key unchanged.
+    QList<std::pair<int, Item>> recentRows, treeRows;
+    QHash<ItemListModel *, QList<std::pair<int, Item>>> projectRows;
+    for (const Item &chat : changes.changed) {
+        const QString id = chat.id();
+        const QString key = QStringLiteral("t/") + id;
+        for (auto [list, rows] : {std::pair{m_rows, &recentRows}, std::pair{m_tree, &treeRows}}) {
+            if (const int row = list->indexOf(key); row >= 0) {
+                QJsonObject fields = list->get(row).fields();
+                fields.insert(QStringLiteral("chat"), chat.fields());
+                rows->append({row, Item(fields)});
+            }
+        }
+        if (ItemListModel *model = m_chats.value(chat[QStringLiteral("p")])) {
+            if (const int row = model->indexOf(id); row >= 0)
+                projectRows[model].append({row, chat});
+        }
+    }
+    m_rows->updateRows(std::move(recentRows));
+    m_tree->updateRows(std::move(treeRows));
+    for (auto it = projectRows.begin(); it != projectRows.end(); ++it)
+        it.key()->updateRows(std::move(it.value()));
+    return true;
+}
+
+void SidebarModel::rebuildRows(Session *s)
+{
     const Item prefs = s ? s->prefs() : Item();
     const bool recent = prefs.yes(QStringLiteral("recent"));
+    m_builtFrom = s ? s->stateChanges().to : 0;
+    m_builtPrefs = prefs;
+    m_builtLang = s ? s->lang() : QString();
 
     // Only the list on show is kept: the other stays empty until the preference switches
     // to it (each costs an ordering of every chat of the space).
     // Recent list: pinned group, then the others, each in the saved recent order.
     Items rows;
-    const bool noChats = !s || s->chats().isEmpty();
     if (s && recent) {
         const Items chats = s->orderedChats(QStringLiteral("recentOrder"));
         const QStringList pinList = prefs.labels(QStringLiteral("pins"));
@@ -173,18 +229,6 @@ void SidebarModel::sync()
     }
 
     m_recent = recent;
-    m_noChats = noChats;
-    m_noProjects = projects.isEmpty();
-    emit changed();
-    const auto update = [this](QVariantList &field, const QVariantList &now, void (SidebarModel::*signal)()) {
-        if (field == now)
-            return;
-        field = now;
-        emit(this->*signal)();
-    };
-    update(m_screens, screensNow(), &SidebarModel::screensChanged);
-    update(m_footer, footerNow(), &SidebarModel::footerChanged);
-    update(m_spaces, spacesNow(), &SidebarModel::spacesChanged);
 }
 
 ItemListModel *SidebarModel::chatsOf(const QString &projectId)

@@ -107,6 +107,8 @@ signals:
 
 private:
     Items chatsIn(const Items &ordered, const QString &projectId) const;
+    void rebuildRows(Session *s);
+    bool followChanges(const Session &s);
     QVariantList screensNow() const;
     QVariantList footerNow() const;
     QVariantList spacesNow() const;
@@ -115,6 +117,12 @@ private:
     ItemListModel *m_blocks;
     ItemListModel *m_tree;
     QHash<QString, ItemListModel *> m_chats;
+    // What the rows were last built from: the state's values (by serial), the preferences and
+    // the language. A change of the state alone, with the same chats in the same places,
+    // touches the rows of the changed chats only.
+    quint64 m_builtFrom = 0;
+    Item m_builtPrefs;
+    QString m_builtLang;
     bool m_recent = false;
     bool m_noChats = false;
     bool m_noProjects = false;
