@@ -316,6 +316,51 @@ private slots:
         QCOMPARE(moves.count(), 1);
         QCOMPARE(model.keys(), QStringList({"t/1", "p/1"}));
     }
+
+    // Rows replaced in place: only the rows whose contents differ are reported, in runs of
+    // neighbours; a row out of range or an item under another key changes nothing.
+    void updateRows_data()
+    {
+        QTest::addColumn<QString>("updates"); // "row=id[:title]" ...
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("ranges"); // "first-last" of each dataChanged
+        QTest::newRow("one") << "1=b:x" << true << "a b:x c d e" << QStringList{"1-1"};
+        QTest::newRow("neighbours in one run") << "3=d:y 1=b:x 2=c:z" << true << "a b:x c:z d:y e" << QStringList{"1-3"};
+        QTest::newRow("apart") << "0=a:x 4=e:y" << true << "a:x b c d e:y" << QStringList{"0-0", "4-4"};
+        QTest::newRow("same contents") << "1=b 2=c:z" << true << "a b c:z d e" << QStringList{"2-2"};
+        QTest::newRow("same row twice") << "1=b:x 1=b:y" << true << "a b:y c d e" << QStringList{"1-1"};
+        QTest::newRow("nothing") << "" << true << "a b c d e" << QStringList{};
+        QTest::newRow("another key") << "1=b:x 2=z" << false << "a b c d e" << QStringList{};
+        QTest::newRow("out of range") << "1=b:x 5=f" << false << "a b c d e" << QStringList{};
+    }
+    void updateRows()
+    {
+        QFETCH(QString, updates);
+        QFETCH(bool, accepted);
+        QFETCH(QString, after);
+        QFETCH(QStringList, ranges);
+        ItemListModel model;
+        model.setItems(parse("a b c d e"));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy items(&model, &ItemListModel::itemsChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QList<std::pair<int, Item>> rows;
+        for (const QString &update : updates.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringList parts = update.split(QLatin1Char('='));
+            rows.append({parts[0].toInt(), parse(parts[1]).first()});
+        }
+        QCOMPARE(model.updateRows(rows), accepted);
+        checkRows(model, parse(after));
+        QStringList seen;
+        for (const auto &args : changed)
+            seen.append(QStringLiteral("%1-%2").arg(args[0].toModelIndex().row()).arg(args[1].toModelIndex().row()));
+        QCOMPARE(seen, ranges);
+        QCOMPARE(items.count(), ranges.isEmpty() ? 0 : 1);
+        QCOMPARE(inserted.count() + removed.count(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestItemListModel)

@@ -2,6 +2,7 @@
 #include "shell/sidebarmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <functional>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +34,56 @@ QJsonObject withList(QJsonObject doc, const char *key, const QJsonArray &list)
     doc.insert(key, list);
     return doc;
 }
+
+// `doc` with `key` of the element `id` of `list` set to `value`.
+QJsonObject withField(QJsonObject doc, const char *list, const QString &id, const char *key, const QJsonValue &value)
+{
+    QJsonArray array = doc.value(list).toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QJsonObject o = array.at(i).toObject();
+        if (o.value("id").toString() == id) {
+            o.insert(key, value);
+            array.replace(i, o);
+        }
+    }
+    return withList(doc, list, array);
+}
+
+// The chats of `doc` with `edit` done to their list.
+QJsonObject withChats(QJsonObject doc, const std::function<void(QJsonArray &)> &edit)
+{
+    QJsonArray threads = doc.value("threads").toArray();
+    edit(threads);
+    return withList(doc, "threads", threads);
+}
+
+// Each list of a sidebar model, the projects' chat lists included.
+QList<ItemListModel *> listsOf(SidebarModel &m)
+{
+    return {m.rows(), m.tree(), m.blocks(), m.chatsOf("p1"), m.chatsOf("p2"), m.chatsOf("t1")};
+}
+
+// Rows and structural signals of one list while it lives.
+struct Watch
+{
+    explicit Watch(ItemListModel *m) : model(m) {}
+    ItemListModel *model;
+    QSignalSpy inserted{model, &QAbstractItemModel::rowsInserted};
+    QSignalSpy removed{model, &QAbstractItemModel::rowsRemoved};
+    QSignalSpy moved{model, &QAbstractItemModel::rowsMoved};
+    QSignalSpy reset{model, &QAbstractItemModel::modelReset};
+    QSignalSpy changed{model, &QAbstractItemModel::dataChanged};
+    int structural() const { return int(inserted.count() + removed.count() + moved.count() + reset.count()); }
+    // The keys of the rows reported changed.
+    QStringList changedKeys() const
+    {
+        QStringList out;
+        for (const auto &args : changed)
+            for (int row = args.at(0).toModelIndex().row(); row <= args.at(1).toModelIndex().row(); ++row)
+                out.append(model->keys().value(row));
+        return out;
+    }
+};
 
 } // namespace
 
@@ -384,6 +435,80 @@ private slots:
             ++round;
         }
         QCOMPARE(resets.count(), 0);
+    }
+
+    // Whatever a document changes, each list ends as a model built afresh would show it; a
+    // document that only changes some chats' records touches those chats' rows and nothing
+    // else, and one that changes nothing shown touches nothing.
+    void followsDocumentsAsAFreshModelWould_data()
+    {
+        QTest::addColumn<bool>("recent");
+        QTest::addColumn<QJsonObject>("next");
+        QTest::addColumn<QStringList>("touched"); // chats whose rows change in place; "*" for any change
+        const QJsonObject doc = space();
+        for (const bool recent : {false, true}) {
+            const auto row = [recent](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", recent ? "recent" : "tree", name) << recent;
+            };
+            row("same chats") << withField(doc, "devices", "zz", "name", "none") << QStringList{};
+            row("two retitled") << withField(withField(doc, "threads", "a", "title", "Alpha 2"), "threads", "e", "title", "Echo 2")
+                                << QStringList{"a", "e"};
+            row("one replying") << withField(doc, "threads", "c", "status", "running") << QStringList{"c"};
+            row("one added") << withChats(doc, [](QJsonArray &t) { t.append(json(R"({"id":"g","p":"p2","title":"Golf"})")); })
+                             << QStringList{"*"};
+            row("one removed") << withChats(doc, [](QJsonArray &t) { t.removeAt(2); }) << QStringList{"*"};
+            row("two swapped") << withChats(doc, [](QJsonArray &t) {
+                const QJsonValue first = t.at(0);
+                t.replace(0, t.at(1));
+                t.replace(1, first);
+            }) << QStringList{"*"};
+            row("moved to another project") << withField(doc, "threads", "d", "p", "p2") << QStringList{"*"};
+            row("project renamed") << withField(doc, "projects", "p1", "name", "Blog 2") << QStringList{"*"};
+            row("device renamed") << withField(doc, "devices", "desk", "name", "Desk 2") << QStringList{"*"};
+        }
+    }
+    void followsDocumentsAsAFreshModelWould()
+    {
+        QFETCH(bool, recent);
+        QFETCH(QJsonObject, next);
+        QFETCH(QStringList, touched);
+        const QJsonObject prefs{{"recent", recent}, {"lang", "en"}};
+        Session s;
+        load(s, space(), prefs);
+        SidebarModel m;
+        m.setSession(&s);
+        std::vector<std::unique_ptr<Watch>> watches;
+        for (ItemListModel *list : listsOf(m))
+            watches.push_back(std::make_unique<Watch>(list));
+
+        next.insert("revision", "r2");
+        load(s, next, prefs);
+
+        SidebarModel fresh;
+        fresh.setSession(&s);
+        const QList<ItemListModel *> expected = listsOf(fresh);
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const Watch &w = *watches[i];
+            QCOMPARE(w.model->keys(), expected[i]->keys());
+            for (int row = 0; row < w.model->count(); ++row)
+                QCOMPARE(w.model->get(row).fields(), expected[i]->get(row).fields());
+            QCOMPARE(w.reset.count(), 0);
+            if (touched == QStringList{"*"})
+                continue;
+            QCOMPARE(w.structural(), 0);
+            for (const QString &key : w.changedKeys())
+                QVERIFY2(touched.contains(key.mid(key.indexOf('/') + 1)), qPrintable(key));
+        }
+        if (touched != QStringList{"*"}) {
+            // Each touched chat's row was reported in every list that shows it.
+            for (const QString &id : touched) {
+                for (const auto &w : watches) {
+                    const QString key = w->model == m.rows() || w->model == m.tree() ? "t/" + id : id;
+                    if (w->model->indexOf(key) >= 0)
+                        QVERIFY2(w->changedKeys().contains(key), qPrintable(key));
+                }
+            }
+        }
     }
 
     // A poll that brings a changed document moves and updates rows but never resets the
