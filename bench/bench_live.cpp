@@ -88,7 +88,7 @@ BENCHMARK(applyDocument)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchma
 BENCHMARK(applyDocument)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A reply streaming into the open chat of the 1x document: each answer differs from the last
-// in that chat's status and its last message only.
+// in that chat's record and its last message only.
 void streamOneChat(benchmark::State &state)
 {
     const StateShape shape;

@@ -112,7 +112,8 @@ QJsonObject agent(const QString &name, int n)
 QByteArray makeStateDocument(const StateShape &shape, const QString &revision, const QString &openChat, int streamed)
 {
     Dice dice{20261217};
-    const qint64 shift = qHash(revision) % 600;
+    // While a reply streams, only its chat moves: the others stay as the last poll had them.
+    const qint64 shift = streamed > 0 ? 0 : qHash(revision) % 600;
     QJsonArray devices;
     for (int d = 0; d < shape.devices; ++d)
         devices.append(QJsonObject{{"id", id("dv", d)},
@@ -143,7 +144,7 @@ QByteArray makeStateDocument(const StateShape &shape, const QString &revision, c
                                    {"model", c % 3 ? "codex-model-0" : "opencode-model-1"},
                                    {"shared", c % 5 == 0},
                                    {"u", "u1"},
-                                   {"updated", 1767190000 + shift - c * 60}});
+                                   {"updated", 1767190000 + shift - c * 60 + (streaming ? streamed : 0)}});
     }
     QJsonArray messages;
     for (int m = 0; m < shape.messages; ++m) {

@@ -19,6 +19,8 @@ struct StateShape
 // `revision` makes documents of the same shape differ: it is the document's "revision", and
 // every chat's "updated" moves with it. `openChat` is the document's "t". `streamed` > 0
 // makes the open chat's last message a reply in progress, `streamed` characters long, and
-// marks that chat running (one chat changing, as while a reply streams in).
+// marks that chat running; then only that chat's "updated" moves (with `streamed`), so
+// documents of different `streamed` differ in one chat and its last message, as while a
+// reply streams in.
 QByteArray makeStateDocument(const StateShape &shape, const QString &revision, const QString &openChat,
                              int streamed = 0);

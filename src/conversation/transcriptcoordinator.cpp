@@ -179,7 +179,14 @@ void TranscriptCoordinator::render()
     }
     m_previous = signature;
     m_running = signature;
-    const QByteArray change = m_feed.next(transcriptinfo::build(*s, m_light));
+    // The documents' change set knows how many leading messages stayed since the state last
+    // handed over: a long conversation need not be compared again while a reply streams.
+    const StateChanges &changes = s->stateChanges();
+    const qsizetype same = changes.to == m_fedState ? std::numeric_limits<qsizetype>::max()
+        : changes.from == m_fedState                 ? changes.messagesKept
+                                                     : 0;
+    m_fedState = changes.to;
+    const QByteArray change = m_feed.next(transcriptinfo::build(*s, m_light), same);
     m_rendering = ++m_nextScript;
     emit evaluate(m_rendering, renderSource() + QLatin1Char('(') + QString::fromUtf8(change) + QLatin1Char(',')
                                    + QString::number(m_generation) + QLatin1Char(')'));

@@ -100,6 +100,7 @@ private:
     TranscriptBridge *m_bridge = nullptr;
     QPointer<TranscriptChannel> m_channel;
     TranscriptFeed m_feed;
+    quint64 m_fedState = 0; // the serial of the state values of the last info fed
     QUrl m_page;
     QTimer m_spinner;
     std::function<qint64()> m_clock;

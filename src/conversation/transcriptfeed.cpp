@@ -6,7 +6,7 @@ namespace {
 const QString messagesKey = QStringLiteral("messages");
 }
 
-QByteArray TranscriptFeed::next(const QJsonObject &info)
+QByteArray TranscriptFeed::next(const QJsonObject &info, qsizetype same)
 {
     const QString chat = info.value(QStringLiteral("t")).toString();
     const QJsonArray messages = info.value(messagesKey).toArray();
@@ -18,7 +18,7 @@ QByteArray TranscriptFeed::next(const QJsonObject &info)
     } else {
         // The common leading run, compared by content: a new document repeats most of it.
         const qsizetype limit = std::min(messages.size(), m_messages.size());
-        qsizetype keep = 0;
+        qsizetype keep = std::clamp<qsizetype>(same, 0, limit);
         while (keep < limit && messages.at(keep) == m_messages.at(keep))
             ++keep;
         QJsonArray tail;

@@ -12,8 +12,9 @@
 class TranscriptFeed
 {
 public:
-    // The JSON text of the change from the last info handed over to `info`.
-    QByteArray next(const QJsonObject &info);
+    // The JSON text of the change from the last info handed over to `info`. `same`: how many
+    // leading messages of both are known to be the same, so they need no comparing.
+    QByteArray next(const QJsonObject &info, qsizetype same = 0);
     // The page lost what it had (a reload, a failed render): the next change is whole.
     void forget();
     // How many leading messages the last change kept (for tests and benchmarks).

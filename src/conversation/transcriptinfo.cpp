@@ -54,7 +54,7 @@ QJsonObject build(const Session &s, bool light)
     const QJsonArray messages = documentChat == thread
         ? state.fields().value(QStringLiteral("messages")).toArray()
         : QJsonArray();
-    const Item chat(findById(state.fields().value(QStringLiteral("threads")), thread));
+    const Item chat = s.current();
     const Item folder(folderOf(s));
     const QString agent = chat[QStringLiteral("agent")];
     return {{QStringLiteral("t"), thread},

@@ -91,6 +91,10 @@ StateChanges StateChanges::between(const StateValues &old, const StateValues &af
     }
     for (qsizetype k = 1; k < kept.size() && !c.reordered; ++k)
         c.reordered = kept.at(k) < kept.at(k - 1);
+    const qsizetype messages = std::min(old.messages.size(), after.messages.size());
+    while (c.messagesKept < messages
+           && old.messages.at(c.messagesKept).fields() == after.messages.at(c.messagesKept).fields())
+        ++c.messagesKept;
     c.projectsChanged = !sameRecords(old.projects, after.projects);
     c.devicesChanged = !sameRecords(old.devices, after.devices);
     c.spacesChanged = !sameRecords(old.spaces, after.spaces);

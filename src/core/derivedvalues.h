@@ -45,6 +45,8 @@ struct StateChanges
     bool projectsChanged = false;
     bool devicesChanged = false;
     bool spacesChanged = false;
+    // How many leading messages of both documents are the same.
+    qsizetype messagesKept = 0;
 
     // The chats are the same records in the same places, only some of them with new contents,
     // and nothing else a chat's surroundings are made of changed.

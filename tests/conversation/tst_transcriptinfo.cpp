@@ -306,6 +306,39 @@ private slots:
         QVERIFY(QJsonDocument::fromJson(feed.next(info)).object().value(QStringLiteral("full")).toBool());
     }
 
+    // Leading messages known to be the same are not compared again: the run starts after
+    // them, within both lists, and goes on as far as the messages agree.
+    void feedTakesTheKnownSameRun_data()
+    {
+        QTest::addColumn<int>("same");
+        QTest::addColumn<int>("count"); // messages of the second info
+        QTest::addColumn<int>("kept");
+        QTest::newRow("none known") << 0 << 4 << 3;
+        QTest::newRow("part known, the rest compared") << 1 << 4 << 3;
+        QTest::newRow("all known") << 3 << 4 << 3;
+        QTest::newRow("more known than either has") << 100 << 2 << 2;
+        QTest::newRow("trusted over the contents") << 4 << 4 << 4;
+    }
+    void feedTakesTheKnownSameRun()
+    {
+        QFETCH(int, same);
+        QFETCH(int, count);
+        QFETCH(int, kept);
+        TranscriptFeed feed;
+        QJsonArray first = turns(4);
+        // The last message differs, unless the caller says it is the same.
+        QJsonObject last = first.last().toObject();
+        last.insert(QStringLiteral("reply"), QStringLiteral("before"));
+        first.replace(3, last);
+        feed.next({{"t", "c1"}, {"messages", first}});
+        QJsonArray second = turns(4);
+        while (second.size() > count)
+            second.removeLast();
+        const QJsonObject change = QJsonDocument::fromJson(feed.next({{"t", "c1"}, {"messages", second}}, same)).object();
+        QCOMPARE(feed.lastKept(), kept);
+        QCOMPARE(change.value(QStringLiteral("tail")).toArray().size(), count - kept);
+    }
+
     void pageWithoutInfoGetsTheWholeOne()
     {
         startLoaded(document(turns(3), QStringLiteral("r1")));

@@ -96,6 +96,32 @@ private slots:
             QCOMPARE(chat.fields(), now->chats.at(now->chatAt.value(chat.id())).fields());
     }
 
+    void messagesKept_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("same") << QStringList{"a", "b"} << QStringList{"a", "b"} << 2;
+        QTest::newRow("last streams") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c2"} << 2;
+        QTest::newRow("one more") << QStringList{"a", "b"} << QStringList{"a", "b", "c"} << 2;
+        QTest::newRow("first differs") << QStringList{"a", "b"} << QStringList{"z", "b"} << 0;
+        QTest::newRow("none before") << QStringList{} << QStringList{"a"} << 0;
+    }
+    void messagesKept()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(int, kept);
+        const auto withMessages = [](const QStringList &replies) {
+            QJsonArray messages;
+            for (const QString &reply : replies)
+                messages.append(QJsonObject{{"id", "m" + QString::number(messages.size())}, {"reply", reply}});
+            return Item(QJsonObject{{"messages", messages}});
+        };
+        QCOMPARE(StateChanges::between(*StateValues::of(withMessages(before)), *StateValues::of(withMessages(after))).messagesKept,
+                 kept);
+    }
+
     void otherListsChanged()
     {
         const auto old = StateValues::of(document("a:p1"));
