@@ -1,5 +1,7 @@
 #include "itemlistmodel.h"
 
+#include "heap.h"
+
 #include <algorithm>
 
 namespace {
@@ -331,9 +333,11 @@ bool ItemListModel::updateRows(QList<std::pair<int, Item>> rows)
         Item &stored = m_items[m_order[row]];
         if (stored.fields() == item.fields())
             continue;
-        stored = std::move(item);
+        std::swap(stored, item); // the old contents stay in `rows`
         changed.append(row);
     }
+    // The last references to an old document's records may be the rows replaced.
+    heap::releaseElsewhere(std::move(rows));
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     for (qsizetype i = 0; i < changed.size();) {

@@ -61,11 +61,12 @@ void StateSync::setState(const Item &value, Prepared prepared)
         prepared = prepare(value, m_values);
     Item old = std::exchange(m_state, value);
     std::shared_ptr<const StateValues> oldValues = std::exchange(m_values, std::move(prepared.values));
-    m_changes = std::move(prepared.changes);
+    StateChanges oldChanges = std::exchange(m_changes, std::move(prepared.changes));
     ++m_generation;
     emit stateChanged();
     heap::releaseElsewhere(std::move(old));
     heap::releaseElsewhere(std::move(oldValues));
+    heap::releaseElsewhere(std::move(oldChanges));
 }
 
 void StateSync::setSpace(const QString &v) { assign(this, m_space, v, &StateSync::spaceChanged); }
