@@ -337,7 +337,8 @@ bool ItemListModel::updateRows(QList<std::pair<int, Item>> rows)
         changed.append(row);
     }
     // The last references to an old document's records may be the rows replaced.
-    heap::releaseElsewhere(std::move(rows));
+    if (!changed.isEmpty())
+        heap::releaseElsewhere(std::move(rows));
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     for (qsizetype i = 0; i < changed.size();) {
