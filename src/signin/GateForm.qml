@@ -107,9 +107,11 @@ ColumnLayout {
         enabled: !root.form.busy
         text: root.form.create ? Texts.l(Session.lang, "创建账户", "Create account") : Texts.l(Session.lang, "登录", "Sign in")
         onClicked: root.form.enter()
+        // Sized by its row, not by childrenRect: the centred row's position follows this
+        // item's size, which would loop back into childrenRect. (No id: the content item is deferred.)
         contentItem: Item {
-            implicitWidth: childrenRect.width
-            implicitHeight: childrenRect.height
+            implicitWidth: children[0].implicitWidth
+            implicitHeight: children[0].implicitHeight
             Row {
                 anchors.centerIn: parent
                 spacing: 8
