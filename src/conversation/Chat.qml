@@ -25,8 +25,12 @@ Item {
     readonly property alias logic: logic
     readonly property alias field: field
 
+    // Room above and below the box for its shadow; hosts that place the box itself subtract it.
+    readonly property real shadowRoom: 8
+    readonly property real boxHeight: box.height
+
     implicitWidth: 640
-    implicitHeight: box.height + 16
+    implicitHeight: box.height + 2 * shadowRoom
 
     // The item shown in the preview sheet: {id, files: [record]}, or null.
     property var previewItem: null
@@ -85,7 +89,7 @@ Item {
     Rectangle {
         id: box
         objectName: "composerBox"
-        y: 8
+        y: chat.shadowRoom
         width: parent.width
         height: rows.implicitHeight + 34
         radius: 21

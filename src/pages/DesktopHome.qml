@@ -42,7 +42,9 @@ Item {
 
         ColumnLayout {
             id: column
-            x: Math.max(0, (home.width - width) / 2)
+            // From the layout alone: a binding on the column's own width as well lags a
+            // resize by one change.
+            x: home.layout.contentLeft
             y: home.layout.topInset
             width: home.layout.contentWidth
             spacing: 0
@@ -65,6 +67,7 @@ Item {
                 elide: Text.ElideRight
             }
             PlainText {
+                objectName: "question"
                 Layout.topMargin: 12
                 Layout.leftMargin: 2
                 text: Texts.l(Session.lang, "今天想一起做点什么？", "What shall we work on today?")
@@ -91,20 +94,26 @@ Item {
             // A fresh composer for every project; its text lives on in the project's draft.
             Repeater {
                 model: Session.projects.length > 0 ? [Session.project] : []
+                // The insets and measurements are the box's: the composer's shadow room
+                // above and below it does not count.
                 delegate: Chat {
                     id: composer
                     Layout.fillWidth: true
-                    Layout.topMargin: home.layout.composerTop
+                    Layout.topMargin: home.layout.composerTop - shadowRoom
+                    Layout.bottomMargin: -shadowRoom
                     z: 1
                     inline: true
                     skillsBelow: home.skillsBelow
                     draft: Session.composer
-                    onHeightChanged: home.composeHeight = height
-                    Component.onCompleted: home.composeHeight = height
+                    onBoxHeightChanged: {
+                        home.composeHeight = boxHeight
+                        Qt.callLater(measure) // qmllint disable type
+                    }
+                    Component.onCompleted: home.composeHeight = boxHeight
                     onYChanged: Qt.callLater(measure) // qmllint disable type
                     function measure() {
-                        const top = composer.mapToItem(scroll, 0, 0).y
-                        const below = homeModel.skillsBelow(top, top + composer.height, home.height)
+                        const top = composer.mapToItem(scroll, 0, shadowRoom).y
+                        const below = homeModel.skillsBelow(top, top + boxHeight, home.height)
                         if (below !== home.skillsBelow)
                             home.skillsBelow = below
                     }

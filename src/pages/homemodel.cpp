@@ -19,6 +19,7 @@ HomeLayout HomeLayout::of(double V, double P, double H, double composeHeight)
     out.bandHeight = std::clamp(V * 0.35, 330.0, 540.0);
     out.margin = std::clamp(V * 0.05, 28.0, 86.0);
     out.contentWidth = std::max(0.0, std::min(P - 2 * out.margin, 984.0));
+    out.contentLeft = std::max(0.0, (P - out.contentWidth) / 2);
     out.compact = H < 715;
     out.bandOffset = out.compact ? -10 : 48;
     out.topInset = out.compact ? 37

@@ -19,6 +19,8 @@ struct HomeLayout
     Q_PROPERTY(double bandOffset MEMBER bandOffset)
     Q_PROPERTY(double margin MEMBER margin)
     Q_PROPERTY(double contentWidth MEMBER contentWidth)
+    // The column's left edge: centred in the page.
+    Q_PROPERTY(double contentLeft MEMBER contentLeft)
     Q_PROPERTY(bool compact MEMBER compact)
     Q_PROPERTY(double topInset MEMBER topInset)
     Q_PROPERTY(double composerTop MEMBER composerTop)
@@ -28,7 +30,7 @@ struct HomeLayout
     Q_PROPERTY(double quotaWidth MEMBER quotaWidth)
 
 public:
-    double headingSize = 38, bandHeight = 330, bandOffset = 48, margin = 28, contentWidth = 0;
+    double headingSize = 38, bandHeight = 330, bandOffset = 48, margin = 28, contentWidth = 0, contentLeft = 0;
     bool compact = false;
     double topInset = 37, composerTop = 42, lowerTop = 53, spacing = 0, workWidth = 0, quotaWidth = 0;
 

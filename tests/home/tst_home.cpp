@@ -51,6 +51,8 @@ private slots:
         QTest::newRow("840 wide is narrow spacing") << 1000.0 << 840.0 << 800.0 << 155.0 << "spacing" << 36.0;
         QTest::newRow("841 wide is roomy spacing") << 1000.0 << 841.0 << 800.0 << 155.0 << "spacing" << 60.0;
         QTest::newRow("content capped") << 1800.0 << 1500.0 << 800.0 << 155.0 << "contentWidth" << 984.0;
+        QTest::newRow("capped column centred") << 1800.0 << 1500.0 << 800.0 << 155.0 << "contentLeft" << 258.0;
+        QTest::newRow("column inside margins") << 1360.0 << 1086.0 << 800.0 << 155.0 << "contentLeft" << 68.0;
         QTest::newRow("work share") << 1000.0 << 841.0 << 800.0 << 155.0 << "workWidth" << (841.0 - 100 - 60) * 1.18 / 2.18;
     }
 
