@@ -105,7 +105,7 @@ private slots:
         // The window at its usual size; at 1000 wide the page is below 840 (the narrower
         // spacing); at the window's narrowest (830) and below 715 high the page is compact.
         const QList<QPair<const char *, QSize>> sizes{
-            {"wide", {1360, 872}}, {"medium", {1000, 760}}, {"narrow", {830, 700}}};
+            {"wide", {1360, 872}}, {"medium", {1000, 820}}, {"narrow", {830, 700}}};
         for (const char *content : {"projects", "recent", "empty"})
             for (const auto &[sizeName, size] : sizes)
                 for (const char *theme : {"dark", "light"})
