@@ -145,7 +145,7 @@ void directorySync(benchmark::State &state)
     const int scale = int(state.range(1));
     const QList<QByteArray> documents{documentAt(scale, QStringLiteral("r1"), mode),
                                       documentAt(scale, QStringLiteral("r2"), mode)};
-    bool ok = live->apply(documents[1]);
+    bool ok = live->apply(documentAt(scale, QStringLiteral("q0"), mode));
     Session *s = live->session();
     s->show(QStringLiteral("library")); // no other directory page while this one is timed
     live->nextFrame();
@@ -184,8 +184,8 @@ BENCHMARK(directorySync)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(8);
 
-// A fast flick from the top of the list to its end, 96 px a frame (about 5,800 px/s at
-// 60 frames a second), then a jump back to the top as a scroll bar drag does.
+// A fast flick down from the top of the list, 96 px a frame (about 5,800 px/s at 60 frames a
+// second) for 400 frames or to the end, then jumps to the end and back to the top.
 void scrollDirectory(benchmark::State &state)
 {
     const auto mode = Mode(state.range(0));
@@ -213,18 +213,20 @@ void scrollDirectory(benchmark::State &state)
             frames.push_back(clock.nsecsElapsed() / 1e6);
             blocks.push_back(watch.longestMs());
         }
-        QElapsedTimer clock;
-        clock.start();
-        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-        live->nextFrame();
-        jumpMs = std::max(jumpMs, clock.nsecsElapsed() / 1e6);
+        for (const char *jump : {"positionViewAtEnd", "positionViewAtBeginning"}) {
+            QElapsedTimer clock;
+            clock.start();
+            QMetaObject::invokeMethod(list, jump);
+            live->nextFrame();
+            jumpMs = std::max(jumpMs, clock.nsecsElapsed() / 1e6);
+        }
         state.SetIterationTime(round.nsecsElapsed() / 1e9);
     }
     state.counters["frame_ms_median"] = median(frames);
     state.counters["frame_ms_max"] = worst(frames);
     state.counters["block_ms_max"] = worst(blocks);
     state.counters["frames"] = double(frames.size());
-    state.counters["jump_top_ms"] = jumpMs;
+    state.counters["jump_ms_max"] = jumpMs;
 }
 BENCHMARK(scrollDirectory)
     ->ArgsProduct({{Projects, Recent}, {1, 16}})

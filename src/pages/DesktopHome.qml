@@ -112,6 +112,8 @@ Item {
                     Component.onCompleted: home.composeHeight = boxHeight
                     onYChanged: Qt.callLater(measure) // qmllint disable type
                     function measure() {
+                        if (!scroll)
+                            return // the page went while the call was queued
                         const top = composer.mapToItem(scroll, 0, shadowRoom).y
                         const below = homeModel.skillsBelow(top, top + boxHeight, home.height)
                         if (below !== home.skillsBelow)
