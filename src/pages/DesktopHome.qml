@@ -99,23 +99,23 @@ Item {
                 delegate: Chat {
                     id: composer
                     Layout.fillWidth: true
-                    Layout.topMargin: home.layout.composerTop - shadowRoom
-                    Layout.bottomMargin: -shadowRoom
+                    Layout.topMargin: home.layout.composerTop - composer.shadowRoom
+                    Layout.bottomMargin: -composer.shadowRoom
                     z: 1
                     inline: true
                     skillsBelow: home.skillsBelow
                     draft: Session.composer
                     onBoxHeightChanged: {
-                        home.composeHeight = boxHeight
-                        Qt.callLater(measure) // qmllint disable type
+                        home.composeHeight = composer.boxHeight
+                        Qt.callLater(composer.measure) // qmllint disable type
                     }
-                    Component.onCompleted: home.composeHeight = boxHeight
-                    onYChanged: Qt.callLater(measure) // qmllint disable type
+                    Component.onCompleted: home.composeHeight = composer.boxHeight
+                    onYChanged: Qt.callLater(composer.measure) // qmllint disable type
                     function measure() {
                         if (!scroll)
                             return // the page went while the call was queued
-                        const top = composer.mapToItem(scroll, 0, shadowRoom).y
-                        const below = homeModel.skillsBelow(top, top + boxHeight, home.height)
+                        const top = composer.mapToItem(scroll, 0, composer.shadowRoom).y
+                        const below = homeModel.skillsBelow(top, top + composer.boxHeight, home.height)
                         if (below !== home.skillsBelow)
                             home.skillsBelow = below
                     }
