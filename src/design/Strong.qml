@@ -25,10 +25,13 @@ T.AbstractButton {
     font.weight: Font.Bold
     opacity: enabled ? (pressed ? 0.65 : 1) : 0.38
 
+    // Sized by the row, not by childrenRect: the centred row's position follows this
+    // item's size, which would loop back into childrenRect.
     contentItem: Item {
-        implicitWidth: childrenRect.width
-        implicitHeight: childrenRect.height
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight
         Row {
+            id: label
             anchors.centerIn: parent
             spacing: control.symbol !== "" ? control.spacing : 0
             PlainText {

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -95,6 +96,9 @@ private slots:
     }
 
     void cleanupTestCase() { Session::setInstance(nullptr); }
+
+    // A binding loop means a size settled by chance.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop"))); }
 
     void page_data()
     {
