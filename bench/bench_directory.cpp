@@ -197,22 +197,28 @@ void scrollDirectory(benchmark::State &state)
         state.SkipWithError("the list did not come up");
         return;
     }
-    constexpr double step = 96;
     constexpr int framesPerRound = 400;
+    // One frame after moving the list by `dy`: its time and the longest block.
+    const auto frameAfter = [list](double dy, std::vector<double> &frames, std::vector<double> &blocks) {
+        QElapsedTimer clock;
+        clock.start();
+        const BlockMeter watch;
+        list->setProperty("contentY", list->property("contentY").toDouble() + dy);
+        live->nextFrame();
+        frames.push_back(clock.nsecsElapsed() / 1e6);
+        blocks.push_back(watch.longestMs());
+    };
+    // The window's own cost of a frame: the list moves by a pixel, so no row comes or goes.
+    std::vector<double> still, stillBlocks;
+    for (int i = 0; i < 60; ++i)
+        frameAfter(i % 2 ? -1 : 1, still, stillBlocks);
     std::vector<double> frames, blocks;
     double jumpMs = 0;
     for (auto _ : state) {
         QElapsedTimer round;
         round.start();
-        for (int i = 0; i < framesPerRound && !list->property("atYEnd").toBool(); ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            const BlockMeter watch;
-            list->setProperty("contentY", list->property("contentY").toDouble() + step);
-            live->nextFrame();
-            frames.push_back(clock.nsecsElapsed() / 1e6);
-            blocks.push_back(watch.longestMs());
-        }
+        for (int i = 0; i < framesPerRound && !list->property("atYEnd").toBool(); ++i)
+            frameAfter(96, frames, blocks);
         for (const char *jump : {"positionViewAtEnd", "positionViewAtBeginning"}) {
             QElapsedTimer clock;
             clock.start();
@@ -226,6 +232,7 @@ void scrollDirectory(benchmark::State &state)
     state.counters["frame_ms_max"] = worst(frames);
     state.counters["block_ms_max"] = worst(blocks);
     state.counters["frames"] = double(frames.size());
+    state.counters["still_frame_ms_median"] = median(still);
     state.counters["jump_ms_max"] = jumpMs;
 }
 BENCHMARK(scrollDirectory)
