@@ -98,6 +98,9 @@ Item {
                 objectName: "directoryList"
                 anchors.fill: parent
                 bottomMargin: 40
+                // Rows scrolled out are kept for the rows scrolled in: a fast flick through
+                // thousands of chats then builds almost nothing.
+                reuseItems: true
                 model: directory.rows
                 delegate: Loader {
                     // The row's record; the loaded row reads it as `parent.row`.

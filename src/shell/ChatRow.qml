@@ -20,6 +20,14 @@ Item {
     property string title: ""
 
     readonly property alias actions: actions
+    // A list that reuses rows gives this one another chat: what was open for the last one
+    // closes, so it cannot act on the new one.
+    readonly property string chatId: chat ? chat.id : ""
+    onChatIdChanged: {
+        rename = false
+        confirm = false
+        menu.close()
+    }
     readonly property color primary: palette.windowText
     readonly property color secondary: Color.secondary(palette.windowText)
 

@@ -426,6 +426,31 @@ private slots:
         QCOMPARE(row->property("title").toString(), QStringLiteral("Fix the login redirect loop now"));
     }
 
+    // A list that reuses its rows hands a row another chat: an alert opened for the last one
+    // must not act on the new one. A new record of the same chat keeps it open.
+    void reusedRowClosesItsAlert()
+    {
+        ShotWindow view(QStringLiteral(
+            "import QtQuick\nimport Lumvark.Core\nimport Lumvark.Shell\n"
+            "Item { palette.windowText: 'white'; palette.window: '#0E0E12'\n"
+            "  ChatRow { objectName: 'row'; width: 400; chat: Session.chats[0] } }\n"),
+            QSize(420, 400));
+        QVERIFY2(view.ok(), qPrintable(view.errors()));
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = findAny(view, "row")));
+        QMetaObject::invokeMethod(row, "openRename");
+        QTRY_VERIFY(findVisible(view.window(), "renameField"));
+
+        QJsonObject same = s->chats().at(0).fields();
+        same.insert("status", "done");
+        row->setProperty("chat", QVariant::fromValue(Item(same)));
+        QVERIFY(row->property("rename").toBool());
+
+        row->setProperty("chat", QVariant::fromValue(s->chats().at(1)));
+        QVERIFY(!row->property("rename").toBool());
+        QTRY_VERIFY(!findVisible(view.window(), "renameField"));
+    }
+
     void chatRowVariants()
     {
         ShotWindow view(QStringLiteral(
