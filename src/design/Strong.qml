@@ -25,13 +25,13 @@ T.AbstractButton {
     font.weight: Font.Bold
     opacity: enabled ? (pressed ? 0.65 : 1) : 0.38
 
-    // Sized by the row, not by childrenRect: the centred row's position follows this
-    // item's size, which would loop back into childrenRect.
+    // Sized by the row (its only child), not by childrenRect: the centred row's position
+    // follows this item's size, which would loop back into childrenRect. No id inside, so
+    // the contentItem stays deferred.
     contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
         Row {
-            id: label
             anchors.centerIn: parent
             spacing: control.symbol !== "" ? control.spacing : 0
             PlainText {
