@@ -1,5 +1,4 @@
 import QtQuick
-import Lumvark.Core
 import Lumvark.Design
 import Lumvark.Shell
 
@@ -13,7 +12,7 @@ CoverImage {
 
     width: side > 0 ? side : 36
     height: side > 0 ? side : 30
-    name: Shell.coverName(Session.state, p ? p.id : "")
+    name: Shell.cover(p ? p.id : "", Shell.covers)
     radius: Shell.coverRadius(side)
     symbolColor: Color.secondary(palette.windowText)
     Accessible.ignored: true

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 
 #include "core/palette.h"
+#include "core/session.h"
 
 #include <algorithm>
 
@@ -35,17 +36,43 @@ QString Shell::agentGlyph(const QString &id)
     return QStringLiteral("code");
 }
 
+Shell::Shell(QObject *parent) : QObject(parent)
+{
+    if (Session *s = Session::instance()) {
+        connect(s, &Session::stateChanged, this, [this] {
+            m_places.clear();
+            ++m_covers;
+            emit coversChanged();
+        });
+    }
+}
+
+namespace {
+
+QHash<QString, qsizetype> placesOf(const Item &state)
+{
+    QHash<QString, qsizetype> places;
+    const Items projects = state.list(QStringLiteral("projects"));
+    for (qsizetype i = projects.size() - 1; i >= 0; --i)
+        places.insert(projects.at(i).id(), i); // the first place of a repeated id wins
+    return places;
+}
+
+QString coverAt(qsizetype place) { return QStringLiteral("cover") + QString::number(place % 4); }
+
+} // namespace
+
 QString Shell::coverName(const Item &state, const QString &projectID)
 {
-    const Items projects = state.list(QStringLiteral("projects"));
-    qsizetype position = 0;
-    for (qsizetype i = 0; i < projects.size(); ++i) {
-        if (projects.at(i).id() == projectID) {
-            position = i;
-            break;
-        }
-    }
-    return QStringLiteral("cover") + QString::number(position % 4);
+    return coverAt(placesOf(state).value(projectID));
+}
+
+QString Shell::cover(const QString &projectID, int) const
+{
+    const Session *s = Session::instance();
+    if (m_places.isEmpty() && s)
+        m_places = placesOf(s->state());
+    return coverAt(m_places.value(projectID));
 }
 
 double Shell::coverRadius(double side)

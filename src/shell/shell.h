@@ -7,6 +7,7 @@
 #include "core/item.h"
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
@@ -19,8 +20,12 @@ class Shell : public QObject
     QML_ELEMENT
     QML_SINGLETON
 
+    // What a cover shows: see cover().
+    Q_PROPERTY(int covers READ covers NOTIFY coversChanged)
+
 public:
-    using QObject::QObject;
+    // Follows the documents of the app's session (Session::instance()), if there is one.
+    explicit Shell(QObject *parent = nullptr);
 
     // One of the five fixed screen entries of the sidebar and the top bar.
     struct Section
@@ -42,9 +47,22 @@ public:
     // A project cover: its picture name by the project's place in the state document's
     // "projects" (read in place: every cover asks on every new document), and the corner
     // radius for an optional side (0 = the 36 x 30 default).
-    Q_INVOKABLE static QString coverName(const Item &state, const QString &projectID);
+    static QString coverName(const Item &state, const QString &projectID);
+    // The cover of `projectID` in the session's current document, from places read once per
+    // document. The document stays in C++: handed to QML, a copy of it would be held by every
+    // cover's binding until the JS heap is next collected, one whole document per apply.
+    // `covers` changes with every document; a binding passes it so that it follows them.
+    Q_INVOKABLE QString cover(const QString &projectID, int covers) const;
+    int covers() const { return m_covers; }
     Q_INVOKABLE static double coverRadius(double side);
     // The widest text of `field` over the rows of a list, in `font`: what a menu over a long
     // list needs to size itself without building every row.
     Q_INVOKABLE static double widestText(const ItemListModel *rows, const QString &field, const QFont &font);
+
+signals:
+    void coversChanged();
+
+private:
+    int m_covers = 0;
+    mutable QHash<QString, qsizetype> m_places; // project id to its first place; empty until read
 };

@@ -6,6 +6,7 @@
 #include "shell/shell.h"
 #include "shell/windowlayout.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -311,6 +312,35 @@ private slots:
         QCOMPARE(Shell::coverRadius(40), 9.2);
         QCOMPARE(Shell::coverRadius(50), 10.0);
         QCOMPARE(Shell::coverRadius(0), 7.36);
+    }
+
+    // What covers read in QML: the session's current document, followed from one document
+    // to the next.
+    void coversFollowDocuments()
+    {
+        Session s;
+        Session::setInstance(&s);
+        const auto reset = qScopeGuard([] { Session::setInstance(nullptr); });
+        QJsonObject doc = teamDocument();
+        load(s, doc);
+        Shell shell;
+        QSignalSpy changed(&shell, &Shell::coversChanged);
+        QCOMPARE(shell.cover("p1", shell.covers()), QStringLiteral("cover0"));
+        QCOMPARE(shell.cover("p4", shell.covers()), QStringLiteral("cover3"));
+        QCOMPARE(shell.cover("nowhere", shell.covers()), QStringLiteral("cover0"));
+
+        // p4 moves to the front of the next document.
+        QJsonArray projects = doc.value("projects").toArray();
+        const QJsonValue p4 = projects.takeAt(3);
+        projects.prepend(p4);
+        doc.insert("projects", projects);
+        doc.insert("revision", "r-next");
+        const int before = shell.covers();
+        load(s, doc);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(shell.covers() != before);
+        QCOMPARE(shell.cover("p4", shell.covers()), QStringLiteral("cover0"));
+        QCOMPARE(shell.cover("p1", shell.covers()), QStringLiteral("cover1"));
     }
 
     // Values of the shell -----------------------------------------------------
