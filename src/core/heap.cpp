@@ -8,10 +8,23 @@
 
 namespace heap {
 
+QThreadPool *documentThread()
+{
+    // Its thread stays: a new one would start on whichever arena is free.
+    static QThreadPool pool;
+    static const bool ready = [] {
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    Q_UNUSED(ready)
+    return &pool;
+}
+
 void returnFreePages()
 {
 #if defined(__GLIBC__)
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+    documentThread()->start([] { malloc_trim(0); });
 #endif
 }
 

@@ -10,13 +10,19 @@ namespace heap {
 
 void returnFreePages();
 
-// Drops `value` on a worker: the last reference to a parsed state document of a busy space
-// takes milliseconds to free. Only for values whose copies are safe across threads (Qt's
-// implicitly shared JSON and containers).
+// The one thread on which state documents are parsed and freed. glibc gives each thread
+// that allocates its own arena: parsed on whichever worker of a pool was free, successive
+// documents spread over many arenas, each keeping a document's worth of pages, where one
+// thread reuses the pages of the document it freed last for the next.
+QThreadPool *documentThread();
+
+// Drops `value` on the document thread: the last reference to a parsed state document of a
+// busy space takes milliseconds to free. Only for values whose copies are safe across
+// threads (Qt's implicitly shared JSON and containers).
 template<typename T>
 void releaseElsewhere(T &&value)
 {
-    QThreadPool::globalInstance()->start([held = std::forward<T>(value)] { Q_UNUSED(held) });
+    documentThread()->start([held = std::forward<T>(value)] { Q_UNUSED(held) });
 }
 
 } // namespace heap

@@ -1,5 +1,6 @@
 #include "serviceclient.h"
 
+#include "heap.h"
 #include "neterror.h"
 #include "signintoken.h"
 
@@ -198,7 +199,7 @@ QCoro::Task<Item> ServiceClient::post(QString path, QJsonObject body, QString sp
     if (bytes.size() < workerParseBytes) {
         parsed = parse(bytes);
     } else {
-        parsed = co_await QtConcurrent::run(m_workers ? m_workers : QThreadPool::globalInstance(), parse, bytes);
+        parsed = co_await QtConcurrent::run(m_workers ? m_workers : heap::documentThread(), parse, bytes);
         // The GUI thread went on meanwhile: what the wait for the transfer judged, judge again.
         alive.check();
         if (stop.stop_requested())
