@@ -191,5 +191,9 @@ QByteArray makeStateDocument(const StateShape &shape, const QString &revision, c
         {"stats", stats},
         {"daily", QJsonArray{QJsonObject{{"age", 0}, {"n", 3}}, QJsonObject{{"age", 1}, {"n", 5}}}},
     };
-    return QJsonDocument(doc).toJson(QJsonDocument::Compact);
+    // Without the slack of its growth: a benchmark that holds documents of 100,000 chats
+    // would count half as much again of its own in the process's memory.
+    QByteArray text = QJsonDocument(doc).toJson(QJsonDocument::Compact);
+    text.squeeze();
+    return text;
 }
