@@ -4,6 +4,7 @@
 #include "shell/sidebarmodel.h"
 #include "shell/sortmap.h"
 #include "quickitems.h"
+#include "residentmemory.h"
 #include "shots.h"
 
 #include <QInputMethodEvent>
@@ -516,6 +517,40 @@ Item {
         QTRY_VERIFY(!chat || !chat->isVisible());
         QTRY_VERIFY(!findItem(w.root(), "chat-a") || !findItem(w.root(), "chat-a")->isVisible());
         QCOMPARE(findItem(findItem(w.root(), "project-p1"), "count")->property("text").toString(), QStringLiteral("4"));
+    }
+
+    // The sidebar's covers follow each document without holding it: a document handed to
+    // QML would be kept by the JS heap until its next collection, which a large document
+    // alone does not bring about.
+    void coversHoldNoDocument()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's allocator keeps freed memory in quarantine");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("the sanitizer's allocator keeps freed memory in quarantine");
+#endif
+#endif
+        if (residentMB() < 0)
+            QSKIP("no /proc/self/status here");
+        ShotWindow w(QString::fromUtf8(kSidebar), QSize(400, 700));
+        QVERIFY2(w.ok(), qPrintable(w.errors()));
+        // Each document carries about 4 MB of text of its own.
+        const QString notes = QStringLiteral("封面 cover ").repeated(200 * 1024);
+        double settled = 0;
+        for (int n = 0; n < 40; ++n) {
+            QJsonObject doc = space();
+            doc.insert("revision", QString("r%1").arg(n));
+            doc.insert("notes", notes + QString::number(n));
+            load(*s, doc);
+            QCoreApplication::processEvents();
+            if (n == 4)
+                settled = residentMB();
+        }
+        const double last = residentMB();
+        qInfo("RSS after 5 documents %.0f MB, after 40 %.0f MB", settled, last);
+        // Held by the covers, 35 more documents would be 140 MB.
+        QVERIFY2(last < settled + 24, qPrintable(QStringLiteral("%1 MB -> %2 MB").arg(settled).arg(last)));
     }
 };
 
