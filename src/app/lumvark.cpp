@@ -2,6 +2,7 @@
 
 #include "localnetwork.h"
 
+#include "core/heap.h"
 #include "core/hostdelegate.h"
 #include "core/session.h"
 #include "themefeed.h"
@@ -12,6 +13,7 @@
 
 Lumvark::Lumvark(SessionOptions options, QObject *parent) : QObject(parent)
 {
+    heap::keepLargeBlocksApart();
     m_session = new Session(std::move(options), this);
     m_host = new HostDelegate(this);
     connect(qApp, &QCoreApplication::aboutToQuit, m_host, &HostDelegate::stop);

@@ -21,6 +21,13 @@ QThreadPool *documentThread()
     return &pool;
 }
 
+void keepLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 void returnFreePages()
 {
 #if defined(__GLIBC__)

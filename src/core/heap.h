@@ -10,6 +10,12 @@ namespace heap {
 
 void returnFreePages();
 
+// For the whole process, at start: blocks of 256 KB or more are mapped on their own and go
+// back to the system as soon as they are freed. glibc otherwise raises that threshold to the
+// largest block freed so far (up to 32 MB): after the first large state document, the parts
+// of the next ones come from the heap, and the pages they leave are kept.
+void keepLargeBlocksApart();
+
 // The one thread on which state documents are parsed and freed. glibc gives each thread
 // that allocates its own arena: parsed on whichever worker of a pool was free, successive
 // documents spread over many arenas, each keeping a document's worth of pages, where one
