@@ -6,6 +6,7 @@
 //
 //   bench_apply [--scales=1,4,16] [--runs=7] [--applies=50] [--no-views]
 #include "blockmeter.h"
+#include "core/heap.h"
 #include "core/serviceclient.h"
 #include "core/session.h"
 #include "residentmemory.h"
@@ -152,10 +153,10 @@ QPair<double, double> measureMemory(int applies)
         if (i == 0)
             first = residentMB();
     }
-    // The trim, if any, runs after the apply: give it its turn.
+    // Past the second after an apply when freed memory goes back.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 300)
+    while (settle.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return {first, residentMB()};
 }
@@ -177,6 +178,7 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("LumvarkBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_apply"));
     ServiceClient::restrictToLoopback();
+    heap::keepLargeBlocksApart(); // as the app does at start
     QList<int> scales{1, 4, 16};
     int runs = 7;
     int applies = 50;
