@@ -7,6 +7,17 @@
 #include <QMutexLocker>
 #include <cmath>
 
+namespace {
+
+// The form the scene graph uploads as it is: its texture then shares the pixels of the image
+// held here instead of converting a copy of its own (6.7 MB for the brand artwork).
+QImage forScreen(const QImage &image)
+{
+    return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : image;
+}
+
+} // namespace
+
 // Artwork -------------------------------------------------------------------------------
 
 Artwork *Artwork::create(QQmlEngine *engine, QJSEngine *)
@@ -40,7 +51,7 @@ QHash<QString, QImage> Artwork::load(const QString &folder)
         QImage image;
         if (!image.loadFromData(bytes))
             continue;
-        out.insert(name, image);
+        out.insert(name, forScreen(image));
     }
     return out;
 }
@@ -93,7 +104,7 @@ QImage Ribbon::image(int hue)
     if (source.isNull())
         return plain;
     ++s_renders;
-    QImage out = shifted(source, -hue);
+    QImage out = forScreen(shifted(source, -hue));
     if (out.isNull())
         return plain;
     s_cache.setMaxCost(3);

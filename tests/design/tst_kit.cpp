@@ -68,6 +68,8 @@ private slots:
         for (const char *name : {"vorl", "cover0", "cover1", "cover2", "cover3"})
             QVERIFY2(!table.value(name).isNull(), qPrintable(name));
         QCOMPARE(table.size(), 5);
+        // Kept in the form the scene graph uploads as it is, so no texture holds a copy.
+        QCOMPARE(table.value("vorl").format(), QImage::Format_ARGB32_Premultiplied);
         Artwork art(nullptr);
         QCOMPARE(art.url("cover1"), QStringLiteral("image://lvart/art/cover1"));
         QCOMPARE(art.url("cover4"), QString());
@@ -114,6 +116,7 @@ private slots:
         const QImage a = Ribbon::image(132);
         QVERIFY(!a.isNull());
         QCOMPARE(a.size(), Artwork::table().value("vorl").size());
+        QCOMPARE(a.format(), QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(Ribbon::image(132), a);
         QCOMPARE(Ribbon::renders(), start + 1);          // the second call came from the cache
         Ribbon::image(70);
