@@ -14,13 +14,16 @@ Item row(const QString &key, const QString &kind, QJsonObject fields)
     return Item(std::move(fields));
 }
 
-Item chatRow(const Item &chat, const QString &order, bool last)
+// In recent mode a chat's row also keeps its section, to tell when a new time moves it.
+Item chatRow(const Item &chat, const QString &order, bool last, int bucket = -1)
 {
-    return row(QStringLiteral("t/") + chat.id(), QStringLiteral("chat"),
-               {{QStringLiteral("chat"), chat.fields()},
-                {QStringLiteral("id"), chat.id()},
-                {QStringLiteral("order"), order},
-                {QStringLiteral("last"), last}});
+    QJsonObject fields{{QStringLiteral("chat"), chat.fields()},
+                       {QStringLiteral("id"), chat.id()},
+                       {QStringLiteral("order"), order},
+                       {QStringLiteral("last"), last}};
+    if (bucket >= 0)
+        fields.insert(QStringLiteral("bucket"), bucket);
+    return row(QStringLiteral("t/") + chat.id(), QStringLiteral("chat"), std::move(fields));
 }
 
 } // namespace
@@ -34,10 +37,8 @@ DirectoryModel::DirectoryModel(Session *session, QObject *parent)
       m_zone(QTimeZone::systemTimeZone())
 {
     m_rows->setKeyField(QStringLiteral("key"));
-    if (Session *s = this->session()) {
-        connect(s, &Session::derivedChanged, this, &DirectoryModel::sync);
-        connect(s, &Session::langChanged, this, &DirectoryModel::sync);
-    }
+    // A language change comes as a derived change too.
+    follow(&DirectoryModel::sync, {&Session::derivedChanged});
     sync();
 }
 
@@ -47,6 +48,7 @@ void DirectoryModel::setClock(std::function<QDateTime()> now, QTimeZone zone)
 {
     m_now = std::move(now);
     m_zone = std::move(zone);
+    m_stale = true;
     sync();
 }
 
@@ -110,34 +112,90 @@ void DirectoryModel::sync()
     const Item prefs = s->prefs();
     const bool recent = prefs.yes(QStringLiteral("recent"));
     const Items projects = s->projects();
-    const Items chats = s->orderedChats(recent ? QStringLiteral("recentOrder") : QStringLiteral("threadOrder"));
+    const qsizetype chatTotal = s->chats().size();
 
     const QString title = recent ? l("最近会话", "Recent chats") : l("全部项目", "All projects");
     const QString projectCount = QString::number(projects.size());
-    const QString chatCount = QString::number(s->chats().size());
+    const QString chatCount = QString::number(chatTotal);
     const QString summary = s->spaceName() + QStringLiteral(" · ")
         + s->l(projectCount + QStringLiteral(" 个项目 · ") + chatCount + QStringLiteral(" 个会话"),
                QStringLiteral("Projects ") + projectCount + QStringLiteral(" · Chats ") + chatCount);
     const QString empty = projects.isEmpty()             ? QStringLiteral("start")
-                        : recent && chats.isEmpty()     ? QStringLiteral("none")
+                        : recent && chatTotal == 0      ? QStringLiteral("none")
                                                         : QString();
 
+    const QDateTime now = m_now();
+    if (!followChanges(*s, now))
+        rebuildRows(*s, now, empty.isEmpty());
+
+    if (recent != m_recent || title != m_title || summary != m_summary || empty != m_empty) {
+        m_recent = recent;
+        m_title = title;
+        m_summary = summary;
+        m_empty = empty;
+        emit changed();
+    }
+}
+
+bool DirectoryModel::followChanges(const Session &s, const QDateTime &now)
+{
+    const StateChanges &changes = s.stateChanges();
+    const bool sameState = changes.to == m_builtFrom;
+    // The day buckets count from today: a new day may move any chat.
+    if (m_stale || !(sameState || (changes.from == m_builtFrom && changes.chatsOnly())) || s.lang() != m_builtLang
+        || s.prefs().fields() != m_builtPrefs.fields() || now.toTimeZone(m_zone).date() != m_builtDay)
+        return false;
+    if (sameState)
+        return true;
+    // Each changed chat's row in place; a chat whose new time puts it in another dated
+    // section moves, which only a rebuild and diff says.
+    QList<std::pair<int, Item>> rows;
+    rows.reserve(changes.changed.size());
+    for (const Item &chat : changes.changed) {
+        const int row = m_rows->indexOf(QStringLiteral("t/") + chat.id());
+        if (row < 0)
+            continue; // in a folded card
+        QJsonObject fields = m_rows->get(row).fields();
+        const auto bucket = fields.value(QStringLiteral("bucket"));
+        if (!bucket.isUndefined() && bucket.toInt() >= Today
+            && bucketOf(chat.num(QStringLiteral("updated")), now, m_zone) != bucket.toInt())
+            return false;
+        fields.insert(QStringLiteral("chat"), chat.fields());
+        rows.append({row, Item(std::move(fields))});
+    }
+    if (!m_rows->updateRows(std::move(rows)))
+        return false;
+    m_builtFrom = changes.to;
+    return true;
+}
+
+void DirectoryModel::rebuildRows(const Session &s, const QDateTime &now, bool shown)
+{
+    const Item prefs = s.prefs();
+    const bool recent = prefs.yes(QStringLiteral("recent"));
+    m_stale = false;
+    m_builtFrom = s.stateChanges().to;
+    m_builtPrefs = prefs;
+    m_builtLang = s.lang();
+    m_builtDay = now.toTimeZone(m_zone).date();
+
     Items rows;
-    if (empty.isEmpty() && recent) {
-        const auto parts = sections(chats, prefs.labels(QStringLiteral("pins")), prefs.labels(QStringLiteral("recentOrder")),
-                                    m_now(), m_zone);
+    if (shown && recent) {
+        const Items chats = s.orderedChats(QStringLiteral("recentOrder"));
+        const auto parts = sections(chats, prefs.labels(QStringLiteral("pins")),
+                                    prefs.labels(QStringLiteral("recentOrder")), now, m_zone);
         for (const auto &[bucket, members] : parts) {
             rows.append(row(QStringLiteral("s/") + QString::number(bucket), QStringLiteral("section"),
                             {{QStringLiteral("title"), bucketTitle(bucket)}}));
             for (qsizetype i = 0; i < members.size(); ++i)
-                rows.append(chatRow(members[i], QStringLiteral("recentOrder"), i + 1 == members.size()));
+                rows.append(chatRow(members[i], QStringLiteral("recentOrder"), i + 1 == members.size(), bucket));
         }
-    } else if (empty.isEmpty()) {
+    } else if (shown) {
         QHash<QString, Items> grouped;
-        for (const Item &chat : chats)
+        for (const Item &chat : s.orderedChats(QStringLiteral("threadOrder")))
             grouped[chat[QStringLiteral("p")]].append(chat);
-        const Items devices = s->devices();
-        for (const Item &project : projects) {
+        const Items devices = s.devices();
+        for (const Item &project : s.projects()) {
             const Items &members = grouped.value(project.id());
             const bool expanded = !members.isEmpty() && !m_collapsed.contains(project.id());
             const Item device = at(devices, project[QStringLiteral("d")]);
@@ -157,14 +215,6 @@ void DirectoryModel::sync()
         }
     }
     m_rows->setItems(rows);
-
-    if (recent != m_recent || title != m_title || summary != m_summary || empty != m_empty) {
-        m_recent = recent;
-        m_title = title;
-        m_summary = summary;
-        m_empty = empty;
-        emit changed();
-    }
 }
 
 void DirectoryModel::activate(const QString &projectID)
@@ -184,6 +234,7 @@ void DirectoryModel::activate(const QString &projectID)
     }
     if (!m_collapsed.remove(projectID))
         m_collapsed.insert(projectID);
+    m_stale = true;
     sync();
 }
 

@@ -66,7 +66,18 @@ signals:
     void changed();
 
 private:
+    bool followChanges(const Session &s, const QDateTime &now);
+    void rebuildRows(const Session &s, const QDateTime &now, bool shown);
+
     ItemListModel *m_rows;
+    // What the rows were last built from: the state's values (by serial), the preferences,
+    // the language and the day. A change of the state alone, with the same chats in the same
+    // places and sections, touches the rows of the changed chats only.
+    bool m_stale = true;
+    quint64 m_builtFrom = 0;
+    Item m_builtPrefs;
+    QString m_builtLang;
+    QDate m_builtDay;
     QSet<QString> m_collapsed;
     std::function<QDateTime()> m_now;
     QTimeZone m_zone;

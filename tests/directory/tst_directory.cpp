@@ -1,5 +1,6 @@
 #include "core/itemlistmodel.h"
 #include "core/session.h"
+#include "listwatch.h"
 #include "pages/directorymodel.h"
 
 #include <QAbstractItemModelTester>
@@ -36,7 +37,36 @@ QJsonObject document(const QJsonArray &threads, const QJsonObject &prefs = {})
             {"threads", threads}};
 }
 
+// Chats of every dated section, two cards: a and b today and 1 March, c yesterday, d in the
+// card of the temporary project.
+QJsonObject baseDocument()
+{
+    return document({chat("a", "p1", at("2026-03-10T09:00:00")), chat("b", "p1", at("2026-03-01T09:00:00")),
+                     chat("c", "p1", at("2026-03-09T09:00:00")), chat("d", "p2", at("2026-03-06T09:00:00"))});
+}
+
 QStringList keys(const DirectoryModel &m) { return m.rows()->keys(); }
+
+// The same document with one record's field set.
+QJsonObject withField(QJsonObject doc, const char *list, const char *id, const char *field, const QJsonValue &value)
+{
+    QJsonArray items = doc.value(list).toArray();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QJsonObject item = items.at(i).toObject();
+        if (item.value("id") == QLatin1String(id)) {
+            item.insert(field, value);
+            items.replace(i, item);
+        }
+    }
+    doc.insert(list, items);
+    return doc;
+}
+
+QJsonObject withThreads(QJsonObject doc, const QJsonArray &threads)
+{
+    doc.insert("threads", threads);
+    return doc;
+}
 
 } // namespace
 
@@ -143,6 +173,112 @@ private slots:
         QCOMPARE(m.title(), QStringLiteral("Recent chats"));
         QCOMPARE(keys(m), (QStringList{"s/2", "t/a", "s/5", "t/b"}));
         QCOMPARE(m.rows()->get(0).str("title"), QStringLiteral("Today"));
+    }
+
+    // Whatever changes, the rows end as a model built afresh would show them; a document
+    // that changes only some chats' records, none of them into another section, touches
+    // those chats' rows and nothing else, and one that changes nothing shown touches nothing.
+    void followsChangesAsAFreshModelWould_data()
+    {
+        QTest::addColumn<bool>("recent");
+        QTest::addColumn<QString>("change"); // "doc", "prefs", "lang", "fold" or "day"
+        QTest::addColumn<QJsonObject>("next"); // the document or the preferences
+        QTest::addColumn<QStringList>("touched"); // rows changed in place; "*" for any change
+        const QJsonObject doc = baseDocument();
+        const QJsonArray threads = doc.value("threads").toArray();
+        QJsonArray added = threads;
+        added.append(chat("e", "p1", at("2026-03-10T11:00:00")));
+        QJsonArray removed = threads;
+        removed.removeAt(1);
+        for (const bool recent : {false, true}) {
+            const auto row = [recent](const char *name, const char *change) -> QTestData & {
+                return QTest::addRow("%s, %s", recent ? "recent" : "projects", name) << recent << QString::fromLatin1(change);
+            };
+            const QJsonObject prefs{{"recent", recent}};
+            row("unchanged", "doc") << doc << QStringList{};
+            row("one retitled", "doc") << withField(doc, "threads", "a", "title", "Alpha 2") << QStringList{"t/a"};
+            row("two retitled", "doc") << withField(withField(doc, "threads", "a", "title", "A 2"), "threads", "c", "title", "C 2")
+                                       << QStringList{"t/a", "t/c"};
+            row("time within its day", "doc") << withField(doc, "threads", "a", "updated", at("2026-03-10T10:00:00"))
+                                              << QStringList{"t/a"};
+            // A move to another section in recent mode; the card keeps its order.
+            row("time to another day", "doc") << withField(doc, "threads", "a", "updated", at("2026-02-01T10:00:00"))
+                                              << (recent ? QStringList{"*"} : QStringList{"t/a"});
+            row("time to today", "doc") << withField(doc, "threads", "b", "updated", at("2026-03-10T11:30:00"))
+                                        << (recent ? QStringList{"*"} : QStringList{"t/b"});
+            row("chat added", "doc") << withThreads(doc, added) << QStringList{"*"};
+            row("chat removed", "doc") << withThreads(doc, removed) << QStringList{"*"};
+            row("moved to another project", "doc") << withField(doc, "threads", "a", "p", "p2") << QStringList{"*"};
+            // Recent rows show neither the projects nor the devices.
+            row("project renamed", "doc") << withField(doc, "projects", "p1", "name", "Site 2")
+                                          << (recent ? QStringList{} : QStringList{"*"});
+            row("device offline", "doc") << withField(doc, "devices", "d1", "online", false)
+                                         << (recent ? QStringList{} : QStringList{"*"});
+            row("pinned", "prefs") << QJsonObject{{"recent", recent}, {"pins", QJsonArray{"b"}}} << QStringList{"*"};
+            // The recent order does not order the cards.
+            row("custom order", "prefs") << QJsonObject{{"recent", recent}, {"recentOrder", QJsonArray{"c", "a"}}}
+                                         << (recent ? QStringList{"*"} : QStringList{});
+            row("mode switched", "prefs") << QJsonObject{{"recent", !recent}} << QStringList{"*"};
+            row("language", "lang") << prefs << QStringList{"*"};
+            row("folded", "fold") << prefs << (recent ? QStringList{} : QStringList{"*"});
+            row("a new day", "day") << prefs << QStringList{"*"};
+        }
+    }
+    void followsChangesAsAFreshModelWould()
+    {
+        QFETCH(bool, recent);
+        QFETCH(QString, change);
+        QFETCH(QJsonObject, next);
+        QFETCH(QStringList, touched);
+        Session s;
+        s.setLang(QStringLiteral("en"));
+        s.setSpace(QStringLiteral("s1"));
+        s.setPrefs(Item(QJsonObject{{"recent", recent}}));
+        s.setState(Item(baseDocument()));
+        QDateTime now = localTime("2026-03-10T12:00:00");
+        const auto clock = [&now] { return now; };
+        DirectoryModel m(&s, nullptr);
+        m.setClock(clock, kBerlin);
+        QAbstractItemModelTester tester(m.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QStringList before = keys(m);
+        QVERIFY(before.size() > 4);
+        ListWatch watch(m.rows());
+        QSignalSpy header(&m, &DirectoryModel::changed);
+
+        if (change == QLatin1String("doc")) {
+            next.insert("revision", "r2");
+            s.setState(Item(next));
+        } else if (change == QLatin1String("prefs")) {
+            s.setPrefs(Item(next));
+        } else if (change == QLatin1String("lang")) {
+            s.setLang(QStringLiteral("zh"));
+        } else if (change == QLatin1String("fold")) {
+            m.activate(QStringLiteral("p1"));
+        } else {
+            now = now.addDays(1);
+            s.setState(Item(withField(baseDocument(), "threads", "b", "title", "Bravo 2")));
+        }
+
+        DirectoryModel fresh(&s, nullptr);
+        fresh.setClock(clock, kBerlin);
+        if (change == QLatin1String("fold"))
+            fresh.activate(QStringLiteral("p1"));
+        QCOMPARE(keys(m), keys(fresh));
+        for (int row = 0; row < m.rows()->count(); ++row)
+            QCOMPARE(m.rows()->get(row).fields(), fresh.rows()->get(row).fields());
+        QCOMPARE(m.title(), fresh.title());
+        QCOMPARE(m.summary(), fresh.summary());
+        QCOMPARE(m.empty(), fresh.empty());
+        QCOMPARE(watch.reset.count(), 0);
+        if (touched == QStringList{"*"}) {
+            QVERIFY(watch.structural() + watch.changed.count() + header.count() > 0);
+            return;
+        }
+        QCOMPARE(watch.structural(), 0);
+        QStringList changedKeys = watch.changedKeys();
+        changedKeys.sort();
+        QCOMPARE(changedKeys, touched);
+        QCOMPARE(header.count(), 0);
     }
 
     void emptyStates()

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "listwatch.h"
 #include "shell/sidebarmodel.h"
 
 #include <QAbstractItemModelTester>
@@ -62,28 +63,6 @@ QList<ItemListModel *> listsOf(SidebarModel &m)
 {
     return {m.rows(), m.tree(), m.blocks(), m.chatsOf("p1"), m.chatsOf("p2"), m.chatsOf("t1")};
 }
-
-// Rows and structural signals of one list while it lives.
-struct Watch
-{
-    explicit Watch(ItemListModel *m) : model(m) {}
-    ItemListModel *model;
-    QSignalSpy inserted{model, &QAbstractItemModel::rowsInserted};
-    QSignalSpy removed{model, &QAbstractItemModel::rowsRemoved};
-    QSignalSpy moved{model, &QAbstractItemModel::rowsMoved};
-    QSignalSpy reset{model, &QAbstractItemModel::modelReset};
-    QSignalSpy changed{model, &QAbstractItemModel::dataChanged};
-    int structural() const { return int(inserted.count() + removed.count() + moved.count() + reset.count()); }
-    // The keys of the rows reported changed.
-    QStringList changedKeys() const
-    {
-        QStringList out;
-        for (const auto &args : changed)
-            for (int row = args.at(0).toModelIndex().row(); row <= args.at(1).toModelIndex().row(); ++row)
-                out.append(model->keys().value(row));
-        return out;
-    }
-};
 
 } // namespace
 
@@ -477,9 +456,9 @@ private slots:
         load(s, space(), prefs);
         SidebarModel m;
         m.setSession(&s);
-        std::vector<std::unique_ptr<Watch>> watches;
+        std::vector<std::unique_ptr<ListWatch>> watches;
         for (ItemListModel *list : listsOf(m))
-            watches.push_back(std::make_unique<Watch>(list));
+            watches.push_back(std::make_unique<ListWatch>(list));
 
         next.insert("revision", "r2");
         load(s, next, prefs);
@@ -488,7 +467,7 @@ private slots:
         fresh.setSession(&s);
         const QList<ItemListModel *> expected = listsOf(fresh);
         for (qsizetype i = 0; i < expected.size(); ++i) {
-            const Watch &w = *watches[i];
+            const ListWatch &w = *watches[i];
             QCOMPARE(w.model->keys(), expected[i]->keys());
             for (int row = 0; row < w.model->count(); ++row)
                 QCOMPARE(w.model->get(row).fields(), expected[i]->get(row).fields());
