@@ -21,10 +21,6 @@ Item {
     implicitHeight: 61
 
     BarState { id: info }
-    ItemListModel {
-        id: chatRows
-        items: info.chatItems
-    }
 
     function toggleSidebar() {
         layout.toggleSidebar()
@@ -107,7 +103,7 @@ Item {
                 readonly property MenuList list: MenuList {
                     id: chatMenuList
                     objectName: "barChatList"
-                    model: chatRows
+                    model: info.chats
                     lastText: info.temporary ? "" : Texts.l(Session.lang, "新会话", "New chat")
                     onChosen: (id) => {
                         chatMenu.close()

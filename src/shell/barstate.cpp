@@ -5,8 +5,11 @@
 
 BarState::BarState(QObject *parent) : BarState(nullptr, parent) {}
 
-BarState::BarState(Session *session, QObject *parent) : Controller(session, parent)
+BarState::BarState(Session *session, QObject *parent)
+    : Controller(session, parent), m_chats(new ItemListModel(this))
 {
+    follow(&BarState::syncChats, {&Session::derivedChanged});
+    syncChats();
     // derivedChanged covers the document, the chat, the project and the language.
     follow(&BarState::changed, {&Session::derivedChanged, &Session::screenChanged, &Session::readerOpenChanged});
 }
@@ -42,17 +45,46 @@ QString BarState::chatTitle() const
     return s->current()[QStringLiteral("title")];
 }
 
-QVariantList BarState::chatItems() const
+void BarState::syncChats()
 {
-    QVariantList out;
     const Session *s = session();
-    if (!s)
-        return out;
-    for (const Item &chat : s->chats())
-        if (chat[QStringLiteral("p")] == s->project())
-            out.append(QVariantMap{{QStringLiteral("id"), chat.id()},
-                                   {QStringLiteral("title"), chat[QStringLiteral("title")]}});
-    return out;
+    if (s && followChats(*s))
+        return;
+    Items rows;
+    if (s) {
+        const QString project = s->project();
+        for (const Item &chat : s->chats())
+            if (chat[QStringLiteral("p")] == project)
+                rows.append(chat);
+        m_chatsFrom = s->stateChanges().to;
+        m_chatsProject = project;
+    }
+    m_chats->setItems(rows);
+}
+
+// The same project and a document whose change set leaves the menu's membership and order
+// alone: the rows of the changed chats are replaced in place.
+bool BarState::followChats(const Session &s)
+{
+    const StateChanges &changes = s.stateChanges();
+    if (s.project() != m_chatsProject)
+        return false;
+    if (changes.to == m_chatsFrom)
+        return true;
+    // A new chat may belong to the project; finding out costs a walk, as a rebuild does.
+    if (changes.from != m_chatsFrom || changes.reordered || !changes.added.isEmpty())
+        return false;
+    for (const QString &id : changes.removed)
+        if (m_chats->indexOf(id) >= 0)
+            return false;
+    QList<std::pair<int, Item>> rows;
+    for (const Item &chat : changes.changed)
+        if (const int row = m_chats->indexOf(chat.id()); row >= 0)
+            rows.append({row, chat});
+    if (!m_chats->updateRows(std::move(rows)))
+        return false;
+    m_chatsFrom = changes.to;
+    return true;
 }
 
 bool BarState::temporary() const

@@ -3,6 +3,7 @@
 #include "core/item.h"
 
 #include "core/controller.h"
+#include "core/itemlistmodel.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -19,7 +20,10 @@ class BarState : public Controller
     Q_PROPERTY(QString title READ title NOTIFY changed)               // every screen but "chat"
     Q_PROPERTY(QString projectTitle READ projectTitle NOTIFY changed) // the chat screen's project button
     Q_PROPERTY(QString chatTitle READ chatTitle NOTIFY changed)       // the chat menu's label
-    Q_PROPERTY(QVariantList chatItems READ chatItems NOTIFY changed)  // [{id, title}] of the open project
+    // The chat menu's rows: the open project's chat records, in the document's order. Kept up
+    // to date through the document's change set, so a poll touches the rows of the chats it
+    // changed only and no chat list is handed to QML.
+    Q_PROPERTY(ItemListModel *chats READ chats CONSTANT)
     Q_PROPERTY(bool temporary READ temporary NOTIFY changed)
     Q_PROPERTY(bool hasChat READ hasChat NOTIFY changed)
     Q_PROPERTY(bool pinned READ pinned NOTIFY changed)
@@ -37,7 +41,7 @@ public:
     QString title() const;
     QString projectTitle() const;
     QString chatTitle() const;
-    QVariantList chatItems() const;
+    ItemListModel *chats() const { return m_chats; }
     bool temporary() const;
     bool hasChat() const;
     bool pinned() const;
@@ -58,4 +62,12 @@ public:
 signals:
     void changed();
 
+private:
+    void syncChats();
+    bool followChats(const Session &s);
+
+    ItemListModel *m_chats;
+    // What the chat rows were built from: the state's values (by serial) and the project.
+    quint64 m_chatsFrom = 0;
+    QString m_chatsProject;
 };

@@ -1,11 +1,13 @@
 #include "core/session.h"
 #include "fixture.h"
+#include "listwatch.h"
 #include "shell/barstate.h"
 #include "shell/chatactions.h"
 #include "shell/createoptions.h"
 #include "shell/shell.h"
 #include "shell/windowlayout.h"
 
+#include <QAbstractItemModelTester>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -509,12 +511,10 @@ private slots:
         QVERIFY(!bar.shared());
         QVERIFY(!bar.temporary());
         // The chats of the open project, in document order.
-        QStringList ids;
-        for (const QVariant &v : bar.chatItems())
-            ids.append(v.toMap().value("id").toString());
-        QCOMPARE(ids.join(' '), QStringLiteral("c1 c3"));
+        QCOMPARE(bar.chats()->keys(), QStringList({"c1", "c3"}));
 
         s.open("p2", "c2");
+        QCOMPARE(bar.chats()->keys(), QStringList({"c2"}));
         QVERIFY(bar.pinned());
         QVERIFY(bar.shared());
 
@@ -531,6 +531,73 @@ private slots:
         QVERIFY(bar.temporary());
         bar.promote();
         QCOMPARE(s.sheet(), QStringLiteral("promote:p3"));
+    }
+
+    // The chat menu follows each document as a menu built afresh would show it, touching only
+    // the rows of the open project's chats that changed.
+    void barChatsFollowDocuments_data()
+    {
+        QTest::addColumn<QJsonObject>("next");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QStringList>("changed"); // keys of the rows reported changed
+        const QJsonObject doc = teamDocument();
+        const auto edited = [&doc](const char *id, const char *key, const QJsonValue &value) {
+            QJsonObject out = doc;
+            setIn(out, "threads", id, key, value);
+            return out;
+        };
+        const auto withChat = [&doc](const QJsonObject &chat) {
+            QJsonObject out = doc;
+            QJsonArray threads = out.value("threads").toArray();
+            threads.append(chat);
+            out.insert("threads", threads);
+            return out;
+        };
+        QJsonObject without = doc;
+        QJsonArray threads = without.value("threads").toArray();
+        threads.removeAt(2);
+        without.insert("threads", threads);
+        const QStringList both{"c1", "c3"};
+        QTest::newRow("nothing of the menu") << edited("c4", "status", "running") << both << 0 << 0 << QStringList{};
+        QTest::newRow("renamed") << edited("c3", "title", "Caching, explained") << both << 0 << 0 << QStringList{"c3"};
+        QTest::newRow("renamed elsewhere") << edited("c2", "title", "Export") << both << 0 << 0 << QStringList{};
+        QTest::newRow("new chat") << withChat({{"id", "c7"}, {"p", "p1"}, {"title", "New one"}})
+                                  << QStringList{"c1", "c3", "c7"} << 1 << 0 << QStringList{};
+        QTest::newRow("new chat elsewhere") << withChat({{"id", "c7"}, {"p", "p2"}, {"title", "New one"}}) << both
+                                            << 0 << 0 << QStringList{};
+        QTest::newRow("removed") << without << QStringList{"c1"} << 0 << 1 << QStringList{};
+        QTest::newRow("moved in") << edited("c2", "p", "p1") << QStringList{"c1", "c2", "c3"} << 1 << 0 << QStringList{};
+        QTest::newRow("moved out") << edited("c1", "p", "p2") << QStringList{"c3"} << 0 << 1 << QStringList{};
+    }
+    void barChatsFollowDocuments()
+    {
+        QFETCH(QJsonObject, next);
+        QFETCH(QStringList, keys);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        QFETCH(QStringList, changed);
+        Session s;
+        load(s, teamDocument());
+        s.open("p1", "c1");
+        BarState bar(&s);
+        ItemListModel *rows = bar.chats();
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const ListWatch watch(rows);
+
+        next.insert("revision", "r2");
+        s.setState(Item(next));
+
+        BarState fresh(&s);
+        QCOMPARE(rows->keys(), keys);
+        QCOMPARE(fresh.chats()->keys(), keys);
+        for (int row = 0; row < rows->count(); ++row)
+            QCOMPARE(rows->get(row).fields(), fresh.chats()->get(row).fields());
+        QCOMPARE(int(watch.inserted.count()), inserted);
+        QCOMPARE(int(watch.removed.count()), removed);
+        QCOMPARE(watch.moved.count() + watch.reset.count(), 0);
+        QCOMPARE(watch.changedKeys(), changed);
     }
 
     void barCounts_data()

@@ -42,4 +42,20 @@ inline void load(Session &s, const QJsonObject &doc, const QJsonObject &prefs = 
     s.setState(Item(doc));
 }
 
+// `doc` with `key` of the element `id` of `list` set to `value`.
+inline QJsonObject withField(QJsonObject doc, const char *list, const QString &id, const char *key,
+                             const QJsonValue &value)
+{
+    QJsonArray array = doc.value(list).toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QJsonObject o = array.at(i).toObject();
+        if (o.value("id").toString() == id) {
+            o.insert(key, value);
+            array.replace(i, o);
+        }
+    }
+    doc.insert(list, array);
+    return doc;
+}
+
 } // namespace fixture

@@ -36,20 +36,6 @@ QJsonObject withList(QJsonObject doc, const char *key, const QJsonArray &list)
     return doc;
 }
 
-// `doc` with `key` of the element `id` of `list` set to `value`.
-QJsonObject withField(QJsonObject doc, const char *list, const QString &id, const char *key, const QJsonValue &value)
-{
-    QJsonArray array = doc.value(list).toArray();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        QJsonObject o = array.at(i).toObject();
-        if (o.value("id").toString() == id) {
-            o.insert(key, value);
-            array.replace(i, o);
-        }
-    }
-    return withList(doc, list, array);
-}
-
 // The chats of `doc` with `edit` done to their list.
 QJsonObject withChats(QJsonObject doc, const std::function<void(QJsonArray &)> &edit)
 {
