@@ -14,6 +14,66 @@ bool matches(const QString &text, const QString &query)
     return query.isEmpty() || text.contains(query, Qt::CaseInsensitive);
 }
 
+// What a query matches in one document: its projects by id and the texts hits show.
+struct Finder
+{
+    Finder(const Session &s, const QString &query)
+        : query(query.trimmed()), projects(s.state().list(QStringLiteral("projects"))), devices(s.devices()),
+          projectLabel(s.l(QStringLiteral("项目"), QStringLiteral("Project")) + dot)
+    {
+        // The first project of an id wins, should the document ever repeat one.
+        for (const Item &project : std::as_const(projects)) {
+            if (!byId.contains(project.id()))
+                byId.insert(project.id(), project);
+        }
+    }
+
+    std::optional<QuickSearchModel::Hit> projectHit(const Item &project) const
+    {
+        if (!matches(project.title(), query))
+            return std::nullopt;
+        const QString device = at(devices, project[QStringLiteral("d")]).title();
+        return QuickSearchModel::Hit{project, std::nullopt, projectLabel + device};
+    }
+
+    std::optional<QuickSearchModel::Hit> chatHit(const Item &chat) const
+    {
+        const auto found = byId.constFind(chat[QStringLiteral("p")]);
+        if (found == byId.constEnd())
+            return std::nullopt;
+        const Item &project = *found;
+        const QString model = chat[QStringLiteral("model")];
+        const QString agent = Shell::agentName(chat[QStringLiteral("agent")]);
+        const QString text = QStringList{chat[QStringLiteral("title")], model, agent, project.title()}.join(QLatin1Char(' '));
+        if (!matches(text, query))
+            return std::nullopt;
+        return QuickSearchModel::Hit{project, chat, (model.isEmpty() ? agent : model) + dot + project.title()};
+    }
+
+    const QString dot = QStringLiteral(" · ");
+    const QString query;
+    const Items projects;
+    const Items devices;
+    const QString projectLabel;
+    QHash<QString, Item> byId;
+};
+
+Item rowOf(const QuickSearchModel::Hit &hit)
+{
+    QJsonObject row{
+        {QStringLiteral("id"), hit.identity()},
+        {QStringLiteral("kind"), hit.thread ? QStringLiteral("chat") : QStringLiteral("project")},
+        {QStringLiteral("title"), hit.thread ? (*hit.thread)[QStringLiteral("title")] : hit.project.title()},
+        {QStringLiteral("subtitle"), hit.subtitle},
+        {QStringLiteral("p"), hit.project.fields()},
+    };
+    if (hit.thread) {
+        row.insert(QStringLiteral("t"), hit.thread->fields());
+        row.insert(QStringLiteral("agent"), (*hit.thread)[QStringLiteral("agent")]);
+    }
+    return Item(row);
+}
+
 } // namespace
 
 QuickSearchModel::QuickSearchModel(QObject *parent) : Controller(parent), m_hits(new ItemListModel(this))
@@ -31,36 +91,15 @@ void QuickSearchModel::setSession(Session *session)
 
 QList<QuickSearchModel::Hit> QuickSearchModel::results(const Session &s, const QString &query)
 {
-    const QString q = query.trimmed();
-    const Items projects = s.state().list(QStringLiteral("projects"));
-    // The first project of an id wins, should the document ever repeat one.
-    QHash<QString, Item> byId;
-    for (const Item &project : projects) {
-        if (!byId.contains(project.id()))
-            byId.insert(project.id(), project);
-    }
-    const Items devices = s.devices();
-    const QString dot = QStringLiteral(" · ");
-    const QString projectLabel = s.l(QStringLiteral("项目"), QStringLiteral("Project")) + dot;
-
+    const Finder find(s, query);
     QList<Hit> hits;
-    for (const Item &project : projects) {
-        if (!matches(project.title(), q))
-            continue;
-        const QString device = at(devices, project[QStringLiteral("d")]).title();
-        hits.append({project, std::nullopt, projectLabel + device});
+    for (const Item &project : find.projects) {
+        if (auto hit = find.projectHit(project))
+            hits.append(std::move(*hit));
     }
     for (const Item &chat : s.chats()) {
-        const auto found = byId.constFind(chat[QStringLiteral("p")]);
-        if (found == byId.constEnd())
-            continue;
-        const Item &project = *found;
-        const QString model = chat[QStringLiteral("model")];
-        const QString agent = Shell::agentName(chat[QStringLiteral("agent")]);
-        const QString text = QStringList{chat[QStringLiteral("title")], model, agent, project.title()}.join(QLatin1Char(' '));
-        if (!matches(text, q))
-            continue;
-        hits.append({project, chat, (model.isEmpty() ? agent : model) + dot + project.title()});
+        if (auto hit = find.chatHit(chat))
+            hits.append(std::move(*hit));
     }
     return hits;
 }
@@ -69,30 +108,74 @@ void QuickSearchModel::sync()
 {
     const QString before = activeId();
     const int beforeIndex = activeIndex();
-    m_results = session() ? results(*session(), m_query) : QList<Hit>();
+    const Session *s = session();
+    if (!s || !followChanges(*s))
+        rebuild(s);
+    if (before != activeId() || beforeIndex != activeIndex())
+        emit activeChanged();
+}
+
+void QuickSearchModel::rebuild(const Session *s)
+{
+    m_results = s ? results(*s, m_query) : QList<Hit>();
+    m_builtFrom = s ? s->stateChanges().to : 0;
+    m_builtQuery = m_query;
+    m_builtLang = s ? s->lang() : QString();
     Items rows;
     rows.reserve(m_results.size());
-    for (const Hit &hit : std::as_const(m_results)) {
-        QJsonObject row{
-            {QStringLiteral("id"), hit.identity()},
-            {QStringLiteral("kind"), hit.thread ? QStringLiteral("chat") : QStringLiteral("project")},
-            {QStringLiteral("title"), hit.thread ? (*hit.thread)[QStringLiteral("title")] : hit.project.title()},
-            {QStringLiteral("subtitle"), hit.subtitle},
-            {QStringLiteral("p"), hit.project.fields()},
-        };
-        if (hit.thread) {
-            row.insert(QStringLiteral("t"), hit.thread->fields());
-            row.insert(QStringLiteral("agent"), (*hit.thread)[QStringLiteral("agent")]);
-        }
-        rows.append(Item(row));
-    }
+    for (const Hit &hit : std::as_const(m_results))
+        rows.append(rowOf(hit));
     const int oldCount = m_hits->count();
     m_hits->setItems(rows);
     emit hitsChanged();
     if (oldCount != m_hits->count())
         emit listHeightChanged();
-    if (before != activeId() || beforeIndex != activeIndex())
-        emit activeChanged();
+}
+
+// The same query, language and projects, and a document that only changes some chats'
+// records without any of them joining or leaving the hits: those hits are replaced in place.
+bool QuickSearchModel::followChanges(const Session &s)
+{
+    const StateChanges &changes = s.stateChanges();
+    if (m_query != m_builtQuery || s.lang() != m_builtLang)
+        return false;
+    if (changes.to == m_builtFrom)
+        return true;
+    // A new chat may be a hit; finding out costs what a search does.
+    if (changes.from != m_builtFrom || changes.reordered || !changes.added.isEmpty() || changes.projectsChanged
+        || changes.devicesChanged)
+        return false;
+    // The row holding a chat's hit, or -1.
+    const auto hitRow = [this](const QString &id) {
+        const int row = m_hits->indexOf(id);
+        return row >= 0 && m_results[row].thread && m_results[row].thread->id() == id ? row : -1;
+    };
+    for (const QString &id : changes.removed) {
+        // A project of that id may come first in the hits: then the search is made again.
+        if (m_hits->indexOf(id) >= 0)
+            return false;
+    }
+    const Finder find(s, m_query);
+    QList<std::pair<int, Hit>> hits;
+    for (const Item &chat : changes.changed) {
+        const int row = m_hits->indexOf(chat.id());
+        std::optional<Hit> hit = find.chatHit(chat);
+        if (row < 0 && !hit)
+            continue;
+        if (row < 0 || !hit || hitRow(chat.id()) != row)
+            return false;
+        hits.append({row, std::move(*hit)});
+    }
+    QList<std::pair<int, Item>> rows;
+    rows.reserve(hits.size());
+    for (const auto &[row, hit] : std::as_const(hits))
+        rows.append({row, rowOf(hit)});
+    if (!m_hits->updateRows(std::move(rows)))
+        return false;
+    for (auto &[row, hit] : hits)
+        m_results[row] = std::move(hit);
+    m_builtFrom = changes.to;
+    return true;
 }
 
 void QuickSearchModel::setQuery(const QString &query)

@@ -82,10 +82,17 @@ signals:
 
 private:
     void setSelection(std::optional<QString> selection);
+    bool followChanges(const Session &s);
+    void rebuild(const Session *s);
 
     ItemListModel *m_hits;
     QList<Hit> m_results;
     QString m_query;
+    // What the hits were last found from: the state's values (by serial), the query and the
+    // language. A change of some chats' records alone touches the hits of those chats only.
+    quint64 m_builtFrom = 0;
+    QString m_builtQuery;
+    QString m_builtLang;
     std::optional<QString> m_selection;
     qreal m_rowHeight = 54;
 };

@@ -1,6 +1,8 @@
 #include "fixture.h"
+#include "listwatch.h"
 #include "shell/quicksearchmodel.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -259,6 +261,90 @@ private slots:
         m.setSession(&s);
         m.setQuery(query);
         QCOMPARE(m.listHeight(), height);
+    }
+
+    // While open, the hits follow each document as a search made afresh would find them; a
+    // document that only changes some hits' records replaces those rows in place and keeps the
+    // chosen hit.
+    void followsDocuments_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QJsonObject>("next");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QStringList>("changed"); // keys of the rows reported changed
+        const QJsonObject doc = space();
+        const QStringList blog{"p1", "a", "b", "c", "d"};
+        QJsonObject withNew = doc;
+        QJsonArray threads = withNew.value("threads").toArray();
+        threads.append(json(R"({"id":"g","p":"p1","title":"Golf"})"));
+        withNew.insert("threads", threads);
+        QJsonObject without = doc;
+        threads = without.value("threads").toArray();
+        threads.removeAt(1);
+        without.insert("threads", threads);
+        QTest::newRow("hit retitled") << "blog" << withField(doc, "threads", "c", "title", "Charlie 2") << blog << 0 << 0
+                                      << QStringList{"c"};
+        QTest::newRow("hit's model") << "blog" << withField(doc, "threads", "a", "model", "o4") << blog << 0 << 0
+                                     << QStringList{"a"};
+        QTest::newRow("two hits replying") << "blog"
+                                           << withField(withField(doc, "threads", "b", "status", "running"), "threads",
+                                                        "d", "status", "running")
+                                           << blog << 0 << 0 << QStringList{"b", "d"};
+        QTest::newRow("no hit changed") << "blog" << withField(doc, "threads", "e", "status", "running") << blog << 0
+                                        << 0 << QStringList{};
+        QTest::newRow("now a hit") << "blog" << withField(doc, "threads", "e", "title", "Blog post")
+                                   << QStringList{"p1", "a", "b", "c", "d", "e"} << 1 << 0 << QStringList{};
+        QTest::newRow("no longer a hit") << "alpha" << withField(doc, "threads", "a", "title", "Aleph") << QStringList{}
+                                         << 0 << 1 << QStringList{};
+        QTest::newRow("new hit") << "blog" << withNew << QStringList{"p1", "a", "b", "c", "d", "g"} << 1 << 0
+                                 << QStringList{};
+        QTest::newRow("hit removed") << "blog" << without << QStringList{"p1", "a", "c", "d"} << 0 << 1 << QStringList{};
+        QTest::newRow("project renamed") << "blog" << withField(doc, "projects", "p2", "name", "Blog shop")
+                                         << QStringList{"p1", "p2", "a", "b", "c", "d", "e"} << 2 << 0 << QStringList{};
+    }
+    void followsDocuments()
+    {
+        QFETCH(QString, query);
+        QFETCH(QJsonObject, next);
+        QFETCH(QStringList, keys);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        QFETCH(QStringList, changed);
+        Session s;
+        load(s, space());
+        QuickSearchModel m;
+        m.setSession(&s);
+        m.setQuery(query);
+        m.move(1);
+        const QString chosen = m.activeId();
+        ItemListModel *rows = m.hits();
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const ListWatch watch(rows);
+
+        next.insert("revision", "r2");
+        s.setState(Item(next));
+
+        QuickSearchModel fresh;
+        fresh.setSession(&s);
+        fresh.setQuery(query);
+        QCOMPARE(rows->keys(), keys);
+        QCOMPARE(fresh.hits()->keys(), keys);
+        QCOMPARE(m.count(), int(keys.size()));
+        for (int row = 0; row < rows->count(); ++row)
+            QCOMPARE(rows->get(row).fields(), fresh.hits()->get(row).fields());
+        QCOMPARE(int(watch.inserted.count()), inserted);
+        QCOMPARE(int(watch.removed.count()), removed);
+        QCOMPARE(watch.moved.count() + watch.reset.count(), 0);
+        QCOMPARE(watch.changedKeys(), changed);
+        if (!changed.isEmpty())
+            QCOMPARE(m.activeId(), chosen);
+        // Opening a hit opens the record the document now holds.
+        if (!keys.isEmpty()) {
+            m.open(keys.last());
+            QCOMPARE(s.thread(), keys.last());
+        }
     }
 
     // The hits follow a refreshed document without a reset.
