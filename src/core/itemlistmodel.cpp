@@ -320,7 +320,7 @@ void ItemListModel::updateContents(const Items &items)
     }
 }
 
-bool ItemListModel::updateRows(QList<std::pair<int, Item>> rows)
+bool ItemListModel::updateRows(QList<std::pair<int, Item>> rows, Contents contents)
 {
     const int n = count();
     for (const auto &[row, item] : std::as_const(rows)) {
@@ -331,7 +331,7 @@ bool ItemListModel::updateRows(QList<std::pair<int, Item>> rows)
     changed.reserve(rows.size());
     for (auto &[row, item] : rows) {
         Item &stored = m_items[m_order[row]];
-        if (stored.fields() == item.fields())
+        if (contents == Contents::Compare && stored.fields() == item.fields())
             continue;
         std::swap(stored, item); // the old contents stay in `rows`
         changed.append(row);

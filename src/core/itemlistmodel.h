@@ -41,11 +41,14 @@ public:
 
     const Items &items() const { return m_items; } // in row order outside a diff
     void setItems(const Items &items);
+    // Whether updateRows compares each row's old contents with its new ones, or the caller
+    // knows they differ (comparing long records costs as much as replacing them).
+    enum class Contents { Compare, Differ };
     // Replaces the contents of rows in place, each row keeping its key: a dataChanged per run
     // of neighbouring rows whose contents differ, no other signal for the rows, so a change to
     // a few records of a long list costs those rows only. False, with nothing changed, when a
     // row is out of range or an item's key is not its row's.
-    bool updateRows(QList<std::pair<int, Item>> rows);
+    bool updateRows(QList<std::pair<int, Item>> rows, Contents contents = Contents::Compare);
     // Overrides keyField (for lists that mix kinds of rows, e.g. "p/<id>" and "t/<id>").
     void setKeyFunction(std::function<QString(const Item &)> key);
 

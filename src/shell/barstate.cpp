@@ -81,7 +81,7 @@ bool BarState::followChats(const Session &s)
     for (const Item &chat : changes.changed)
         if (const int row = m_chats->indexOf(chat.id()); row >= 0)
             rows.append({row, chat});
-    if (!m_chats->updateRows(std::move(rows)))
+    if (!m_chats->updateRows(std::move(rows), ItemListModel::Contents::Differ))
         return false;
     m_chatsFrom = changes.to;
     return true;

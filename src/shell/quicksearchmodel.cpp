@@ -170,7 +170,8 @@ bool QuickSearchModel::followChanges(const Session &s)
     rows.reserve(hits.size());
     for (const auto &[row, hit] : std::as_const(hits))
         rows.append({row, rowOf(hit)});
-    if (!m_hits->updateRows(std::move(rows)))
+    // Each holds a chat record the change set found different.
+    if (!m_hits->updateRows(std::move(rows), ItemListModel::Contents::Differ))
         return false;
     for (auto &[row, hit] : hits)
         m_results[row] = std::move(hit);

@@ -142,10 +142,12 @@ bool SidebarModel::followChanges(const Session &s)
                 projectRows[model].append({row, chat});
         }
     }
-    m_rows->updateRows(std::move(recentRows));
-    m_tree->updateRows(std::move(treeRows));
+    // Every row here shows a record the change set found different.
+    constexpr auto differ = ItemListModel::Contents::Differ;
+    m_rows->updateRows(std::move(recentRows), differ);
+    m_tree->updateRows(std::move(treeRows), differ);
     for (auto it = projectRows.begin(); it != projectRows.end(); ++it)
-        it.key()->updateRows(std::move(it.value()));
+        it.key()->updateRows(std::move(it.value()), differ);
     return true;
 }
 

@@ -325,14 +325,22 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QStringList>("ranges"); // "first-last" of each dataChanged
-        QTest::newRow("one") << "1=b:x" << true << "a b:x c d e" << QStringList{"1-1"};
-        QTest::newRow("neighbours in one run") << "3=d:y 1=b:x 2=c:z" << true << "a b:x c:z d:y e" << QStringList{"1-3"};
-        QTest::newRow("apart") << "0=a:x 4=e:y" << true << "a:x b c d e:y" << QStringList{"0-0", "4-4"};
-        QTest::newRow("same contents") << "1=b 2=c:z" << true << "a b c:z d e" << QStringList{"2-2"};
-        QTest::newRow("same row twice") << "1=b:x 1=b:y" << true << "a b:y c d e" << QStringList{"1-1"};
-        QTest::newRow("nothing") << "" << true << "a b c d e" << QStringList{};
-        QTest::newRow("another key") << "1=b:x 2=z" << false << "a b c d e" << QStringList{};
-        QTest::newRow("out of range") << "1=b:x 5=f" << false << "a b c d e" << QStringList{};
+        QTest::addColumn<ItemListModel::Contents>("contents");
+        constexpr auto compare = ItemListModel::Contents::Compare;
+        constexpr auto differ = ItemListModel::Contents::Differ;
+        QTest::newRow("one") << "1=b:x" << true << "a b:x c d e" << QStringList{"1-1"} << compare;
+        QTest::newRow("neighbours in one run") << "3=d:y 1=b:x 2=c:z" << true << "a b:x c:z d:y e" << QStringList{"1-3"}
+                                               << compare;
+        QTest::newRow("apart") << "0=a:x 4=e:y" << true << "a:x b c d e:y" << QStringList{"0-0", "4-4"} << compare;
+        QTest::newRow("same contents") << "1=b 2=c:z" << true << "a b c:z d e" << QStringList{"2-2"} << compare;
+        // Told the contents differ, it takes the caller's word.
+        QTest::newRow("same contents, told they differ") << "1=b 2=c:z" << true << "a b c:z d e" << QStringList{"1-2"}
+                                                         << differ;
+        QTest::newRow("same row twice") << "1=b:x 1=b:y" << true << "a b:y c d e" << QStringList{"1-1"} << compare;
+        QTest::newRow("nothing") << "" << true << "a b c d e" << QStringList{} << compare;
+        QTest::newRow("another key") << "1=b:x 2=z" << false << "a b c d e" << QStringList{} << compare;
+        QTest::newRow("another key, told they differ") << "1=b:x 2=z" << false << "a b c d e" << QStringList{} << differ;
+        QTest::newRow("out of range") << "1=b:x 5=f" << false << "a b c d e" << QStringList{} << compare;
     }
     void updateRows()
     {
@@ -340,6 +348,7 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(QString, after);
         QFETCH(QStringList, ranges);
+        QFETCH(ItemListModel::Contents, contents);
         ItemListModel model;
         model.setItems(parse("a b c d e"));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -352,7 +361,7 @@ private slots:
             const QStringList parts = update.split(QLatin1Char('='));
             rows.append({parts[0].toInt(), parse(parts[1]).first()});
         }
-        QCOMPARE(model.updateRows(rows), accepted);
+        QCOMPARE(model.updateRows(rows, contents), accepted);
         checkRows(model, parse(after));
         QStringList seen;
         for (const auto &args : changed)
