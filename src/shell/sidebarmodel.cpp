@@ -137,6 +137,8 @@ bool SidebarModel::followChanges(const Session &s)
                 rows->append({row, Item(fields)});
             }
         }
+        if (m_chats.isEmpty())
+            continue; // no view asked for a project's own list
         if (ItemListModel *model = m_chats.value(chat[QStringLiteral("p")])) {
             if (const int row = model->indexOf(id); row >= 0)
                 projectRows[model].append({row, chat});
