@@ -250,7 +250,7 @@ int main(int argc, char **argv)
     finishGuiSetup();
 
     LiveWindow window;
-    if (!window.start())
+    if (!window.start(false))
         return 1;
     live = &window;
     if (!window.signIn(documentAt(1, QStringLiteral("s0"), Projects)))

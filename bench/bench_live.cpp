@@ -78,8 +78,8 @@ void applyDocument(benchmark::State &state)
     const StateShape shape = shapeAt(int(state.range(0)));
     const QList<QByteArray> documents{makeStateDocument(shape, QStringLiteral("r1"), QStringLiteral("c1")),
                                       makeStateDocument(shape, QStringLiteral("r2"), QStringLiteral("c1"))};
-    // From the 1x document, as after an earlier poll.
-    applyAndShow(makeStateDocument(shapeAt(1), QStringLiteral("r0"), QStringLiteral("c1")));
+    // From the 1x document, as after an earlier poll (a revision of its own, so it applies).
+    applyAndShow(makeStateDocument(shapeAt(1), QStringLiteral("w%1").arg(state.range(0)), QStringLiteral("c1")));
     applyRounds(state, documents);
     state.counters["chats"] = shape.chats;
 }
@@ -125,7 +125,7 @@ int main(int argc, char **argv)
     finishGuiSetup();
 
     LiveWindow window;
-    if (!window.start())
+    if (!window.start(false))
         return 1;
     live = &window;
     // The open chat of the first project: the top bar's chat menu and the chat screen are live.

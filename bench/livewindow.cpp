@@ -25,7 +25,7 @@ LiveWindow::~LiveWindow()
     m_relay.reset();
 }
 
-bool LiveWindow::start()
+bool LiveWindow::start(bool appPolls)
 {
     m_relay = std::make_unique<ScriptedServer>();
     if (!m_relay->listen()) {
@@ -41,6 +41,8 @@ bool LiveWindow::start()
     });
     SessionOptions options;
     options.origin = QUrl(m_relay->origin());
+    if (!appPolls)
+        options.timings.pollIdle = options.timings.pollBusy = std::chrono::hours(24);
     m_app = std::make_unique<Lumvark>(options);
     if (!m_app->show()) {
         std::fprintf(stderr, "the window did not load\n");
@@ -80,11 +82,14 @@ bool LiveWindow::apply(const QByteArray &document)
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_relay->answer(QStringLiteral("state"), ScriptedServer::json(200, document));
         const auto refresh = waitDone(s->refresh());
-        if (!refresh.done || refresh.error)
+        if (!refresh.done || refresh.error) {
+            std::fprintf(stderr, "refresh failed: %s\n", refresh.done ? qPrintable(errorName(refresh.error)) : "not done");
             return false;
+        }
         if (s->state()[QStringLiteral("revision")] != revision)
             return true;
     }
+    std::fprintf(stderr, "the revision stayed %s over three refreshes\n", qPrintable(revision));
     return false;
 }
 

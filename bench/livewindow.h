@@ -21,7 +21,9 @@ public:
     ~LiveWindow();
 
     // Starts the relay and shows the window; false (with a message on stderr) on failure.
-    bool start();
+    // `appPolls` false: the app's own poll waits a day between refreshes, so only the
+    // benchmark's refreshes fetch documents and none is superseded by a poll in flight.
+    bool start(bool appPolls = true);
     // Signs in and applies `document` as the first state document.
     bool signIn(const QByteArray &document);
     // Has the relay send `document` to a refresh and waits for it; false when it was not
