@@ -105,16 +105,22 @@ QString ItemListModel::keyOf(const Item &item) const { return m_key ? m_key(item
 
 QList<ItemListModel::RowKey> ItemListModel::keysOf(const Items &items) const
 {
-    QList<RowKey> keys;
+    QStringList keys;
     keys.reserve(items.size());
+    for (const Item &item : items)
+        keys.append(keyOf(item));
+    return numbered(keys);
+}
+
+QList<ItemListModel::RowKey> ItemListModel::numbered(const QStringList &keys)
+{
+    QList<RowKey> out;
+    out.reserve(keys.size());
     QHash<QString, int> seen;
-    seen.reserve(items.size());
-    for (const Item &item : items) {
-        QString key = keyOf(item);
-        const int n = seen[key]++;
-        keys.append({std::move(key), n});
-    }
-    return keys;
+    seen.reserve(keys.size());
+    for (const QString &key : keys)
+        out.append({key, seen[key]++});
+    return out;
 }
 
 QStringList ItemListModel::keys() const
@@ -147,9 +153,15 @@ void ItemListModel::rekey()
         emit dataChanged(index(0), index(count() - 1), {KeyRole});
 }
 
-void ItemListModel::setItems(const Items &items)
+void ItemListModel::setItems(const Items &items) { diffTo(items, keysOf(items)); }
+
+void ItemListModel::setItems(const Items &items, const QStringList &keys)
 {
-    const QList<RowKey> target = keysOf(items);
+    diffTo(items, keys.size() == items.size() ? numbered(keys) : keysOf(items));
+}
+
+void ItemListModel::diffTo(const Items &items, const QList<RowKey> &target)
+{
     QHash<RowKey, int> targetRow;
     targetRow.reserve(target.size());
     for (int k = 0; k < target.size(); ++k)

@@ -41,6 +41,9 @@ public:
 
     const Items &items() const { return m_items; } // in row order outside a diff
     void setItems(const Items &items);
+    // The same with each row's key given, as the key function or field would give it: a
+    // caller that builds the rows knows their keys without reading them back out of each row.
+    void setItems(const Items &items, const QStringList &keys);
     // Whether updateRows compares each row's old contents with its new ones, or the caller
     // knows they differ (comparing long records costs as much as replacing them).
     enum class Contents { Compare, Differ };
@@ -80,6 +83,8 @@ signals:
 private:
     QString keyOf(const Item &item) const;
     QList<RowKey> keysOf(const Items &items) const;
+    static QList<RowKey> numbered(const QStringList &keys);
+    void diffTo(const Items &items, const QList<RowKey> &target);
     void rekey();
     void removeMissing(const QHash<RowKey, int> &target);
     void placeRows(const Items &items, const QList<RowKey> &target);

@@ -13,18 +13,21 @@ QJsonObject heading(const QString &group, const QString &title)
     return {{kKind, QStringLiteral("heading")}, {QStringLiteral("id"), group}, {QStringLiteral("title"), title}};
 }
 
-QJsonObject chatRow(const Item &chat)
+QJsonObject chatRow(const Item &chat, const QString &id)
 {
-    return {{kKind, QStringLiteral("chat")}, {QStringLiteral("id"), chat.id()}, {QStringLiteral("chat"), chat.fields()}};
+    return {{kKind, QStringLiteral("chat")}, {QStringLiteral("id"), id}, {QStringLiteral("chat"), chat.fields()}};
 }
 
-// Rows of different kinds may share an id: a kind prefix keeps their keys apart.
+const QString kHeadingKey = QStringLiteral("h/");
+const QString kProjectKey = QStringLiteral("p/");
+const QString kChatKey = QStringLiteral("t/");
+
+// Rows of different kinds may share an id: a kind prefix keeps their keys apart. Rows built
+// here come with their keys; this keys rows given any other way.
 QString kindKey(const Item &row)
 {
     const QString kind = row[kKind];
-    return (kind == QLatin1String("heading") ? QStringLiteral("h/")
-            : kind == QLatin1String("project") ? QStringLiteral("p/")
-                                                : QStringLiteral("t/"))
+    return (kind == QLatin1String("heading") ? kHeadingKey : kind == QLatin1String("project") ? kProjectKey : kChatKey)
         + row.id();
 }
 
@@ -129,7 +132,7 @@ bool SidebarModel::followChanges(const Session &s)
     QHash<ItemListModel *, QList<std::pair<int, Item>>> projectRows;
     for (const Item &chat : changes.changed) {
         const QString id = chat.id();
-        const QString key = QStringLiteral("t/") + id;
+        const QString key = kChatKey + id;
         for (auto [list, rows] : {std::pair{m_rows, &recentRows}, std::pair{m_tree, &treeRows}}) {
             if (const int row = list->indexOf(key); row >= 0) {
                 QJsonObject fields = list->get(row).fields();
@@ -165,6 +168,7 @@ void SidebarModel::rebuildRows(Session *s)
     // to it (each costs an ordering of every chat of the space).
     // Recent list: pinned group, then the others, each in the saved recent order.
     Items rows;
+    QStringList rowKeys;
     if (s && recent) {
         const Items chats = s->orderedChats(QStringLiteral("recentOrder"));
         const QStringList pinList = prefs.labels(QStringLiteral("pins"));
@@ -172,22 +176,26 @@ void SidebarModel::rebuildRows(Session *s)
         Items pinned, others;
         for (const Item &chat : chats)
             (pins.contains(chat.id()) ? pinned : others).append(chat);
-        if (!pinned.isEmpty()) {
-            rows.append(Item(heading(QStringLiteral("pinned"), s->l(QStringLiteral("已置顶"), QStringLiteral("Pinned")))));
-            for (const Item &chat : pinned)
-                rows.append(Item(chatRow(chat)));
-        }
-        if (!others.isEmpty()) {
-            rows.append(Item(heading(QStringLiteral("recent"), s->l(QStringLiteral("最近"), QStringLiteral("Recent")))));
-            for (const Item &chat : others)
-                rows.append(Item(chatRow(chat)));
-        }
+        const auto group = [&](const Items &members, const QString &id, const QString &title) {
+            if (members.isEmpty())
+                return;
+            rows.append(Item(heading(id, title)));
+            rowKeys.append(kHeadingKey + id);
+            for (const Item &chat : members) {
+                const QString chatId = chat.id();
+                rows.append(Item(chatRow(chat, chatId)));
+                rowKeys.append(kChatKey + chatId);
+            }
+        };
+        group(pinned, QStringLiteral("pinned"), s->l(QStringLiteral("已置顶"), QStringLiteral("Pinned")));
+        group(others, QStringLiteral("recent"), s->l(QStringLiteral("最近"), QStringLiteral("Recent")));
     }
-    m_rows->setItems(rows);
+    m_rows->setItems(rows, rowKeys);
 
     // Project tree: every project in the saved project order, with its chats.
     Items blocks;
     Items tree;
+    QStringList treeKeys;
     QSet<QString> seen;
     const Items projects = s ? s->projects() : Items();
     // The tree when shown; the chats of the projects someone asked for (chatsOf) always.
@@ -199,9 +207,10 @@ void SidebarModel::rebuildRows(Session *s)
         const QStringList folded = prefs.labels(QStringLiteral("folded"));
         const Items devices = s->devices();
         for (const Item &project : projects) {
-            const Items chats = chatsByProject.value(project.id());
-            seen.insert(project.id());
-            if (ItemListModel *model = m_chats.value(project.id()))
+            const QString projectId = project.id();
+            const Items chats = chatsByProject.value(projectId);
+            seen.insert(projectId);
+            if (ItemListModel *model = m_chats.value(projectId))
                 model->setItems(chats);
             if (recent)
                 continue;
@@ -212,17 +221,20 @@ void SidebarModel::rebuildRows(Session *s)
             row.insert(kKind, QStringLiteral("project"));
             row.insert(QStringLiteral("shown"), expanded ? int(chats.size()) : 0);
             tree.append(Item(row));
+            treeKeys.append(kProjectKey + projectId);
             for (qsizetype i = 0; expanded && i < chats.size(); ++i) {
-                QJsonObject chat = chatRow(chats[i]);
-                chat.insert(QStringLiteral("project"), project.id());
+                const QString chatId = chats[i].id();
+                QJsonObject chat = chatRow(chats[i], chatId);
+                chat.insert(QStringLiteral("project"), projectId);
                 chat.insert(QStringLiteral("first"), i == 0);
                 chat.insert(QStringLiteral("last"), i == chats.size() - 1);
                 tree.append(Item(chat));
+                treeKeys.append(kChatKey + chatId);
             }
         }
     }
     m_blocks->setItems(blocks);
-    m_tree->setItems(tree);
+    m_tree->setItems(tree, treeKeys);
     for (auto it = m_chats.begin(); it != m_chats.end();) {
         if (seen.contains(it.key())) {
             ++it;

@@ -317,6 +317,44 @@ private slots:
         QCOMPARE(model.keys(), QStringList({"t/1", "p/1"}));
     }
 
+    void givenKeysDiffAsReadKeys()
+    {
+        // Rows given with their keys (repeats included) end as the rows keyed by the key
+        // function: same rows, same keys, same persistent indexes kept.
+        const auto key = [](const Item &i) { return i["kind"] + QLatin1Char('/') + i.id(); };
+        ItemListModel read, given;
+        read.setKeyFunction(key);
+        given.setKeyFunction(key);
+        QAbstractItemModelTester tester(&given, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QRandomGenerator random(5);
+        for (int round = 0; round < 300; ++round) {
+            Items next;
+            QStringList keys;
+            const int size = int(random.bounded(9));
+            for (int i = 0; i < size; ++i) {
+                const Item row(QJsonObject{{"id", QString::number(random.bounded(4))},
+                                           {"kind", random.bounded(2) ? "p" : "t"},
+                                           {"title", QString::number(random.bounded(2))}});
+                next.append(row);
+                keys.append(key(row));
+            }
+            const QHash<RowKey, QPersistentModelIndex> persistent = persistentRows(given);
+            read.setItems(next);
+            given.setItems(next, keys);
+            checkRows(given, next);
+            QCOMPARE(given.rowKeys(), read.rowKeys());
+            for (auto it = persistent.cbegin(); it != persistent.cend(); ++it)
+                QCOMPARE(it.value().isValid() ? it.value().row() : -1, given.indexOf(it.key()));
+        }
+    }
+
+    void keysNotOnePerRowAreReadFromTheRows()
+    {
+        ItemListModel model;
+        model.setItems(parse("a b c"), {QStringLiteral("x")});
+        QCOMPARE(model.keys(), QStringList({"a", "b", "c"}));
+    }
+
     // Rows replaced in place: only the rows whose contents differ are reported, in runs of
     // neighbours; a row out of range or an item under another key changes nothing.
     void updateRows_data()
