@@ -39,7 +39,7 @@ Session::Session(SessionOptions options, QObject *parent)
       m_navigation(std::make_unique<Navigation>(*this)),
       m_sync(std::make_unique<StateSync>(*this, m_options.timings))
 {
-    m_client->setWorkers(m_options.workers);
+    m_client->setWorkers(m_options.documentWorkers());
     relaySignals();
 }
 

@@ -1,5 +1,7 @@
 #include "sessionoptions.h"
 
+#include "heap.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -24,3 +26,5 @@ SessionOptions SessionOptions::fromEnvironment()
     options.origin = originFrom(qgetenv("LUMVARK_ORIGIN"));
     return options;
 }
+
+QThreadPool *SessionOptions::documentWorkers() const { return workers ? workers : heap::documentThread(); }

@@ -32,8 +32,10 @@ struct SessionOptions
 {
     QUrl origin;
     Timings timings;
-    // Where large answers are parsed, off the GUI thread; the global pool unless set.
+    // Where large answers are parsed, off the GUI thread; the one document thread unless set.
     QThreadPool *workers = nullptr;
+    // `workers`, or the document thread: large answers are parsed and prepared there.
+    QThreadPool *documentWorkers() const;
 
     // The service origin for an environment value (LUMVARK_ORIGIN): a plain-HTTP loopback
     // origin with a 2- to 5-digit port and nothing else is taken, anything else gives the

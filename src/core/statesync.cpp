@@ -116,8 +116,7 @@ QCoro::Task<> StateSync::refresh(std::stop_token stop)
     Prepared prepared;
     if (!answer.yes(QStringLiteral("unchanged")) && records(answer) >= workerRecords && m_epoch == sentEpoch
         && m_session.thread() == sentThread) {
-        QThreadPool *pool = m_session.m_options.workers ? m_session.m_options.workers : QThreadPool::globalInstance();
-        prepared = co_await m_lifetime(prepareAside(pool, answer, m_values));
+        prepared = co_await m_lifetime(prepareAside(m_session.m_options.documentWorkers(), answer, m_values));
         if (stop.stop_requested())
             throw Cancelled();
     }
