@@ -140,32 +140,29 @@ void DirectoryModel::sync()
 bool DirectoryModel::followChanges(const Session &s, const QDateTime &now)
 {
     const StateChanges &changes = s.stateChanges();
-    const bool sameState = changes.to == m_builtFrom;
+    const RowSource::Follow follow = m_source.follow(changes, s.prefs(), s.lang());
     // The day buckets count from today: a new day may move any chat.
-    if (m_stale || !(sameState || (changes.from == m_builtFrom && changes.chatsOnly())) || s.lang() != m_builtLang
-        || s.prefs().fields() != m_builtPrefs.fields() || now.toTimeZone(m_zone).date() != m_builtDay)
+    if (m_stale || follow == RowSource::Follow::Rebuild || now.toTimeZone(m_zone).date() != m_builtDay)
         return false;
-    if (sameState)
+    if (follow == RowSource::Follow::Unchanged)
         return true;
     // Each changed chat's row in place; a chat whose new time puts it in another dated
     // section moves, which only a rebuild and diff says.
     QList<std::pair<int, Item>> rows;
     rows.reserve(changes.changed.size());
     for (const Item &chat : changes.changed) {
-        const int row = m_rows->indexOf(QStringLiteral("t/") + chat.id());
-        if (row < 0)
+        auto row = RowSource::withChat(*m_rows, QStringLiteral("t/") + chat.id(), chat);
+        if (!row)
             continue; // in a folded card
-        QJsonObject fields = m_rows->get(row).fields();
-        const auto bucket = fields.value(QStringLiteral("bucket"));
+        const auto bucket = row->second.fields().value(QStringLiteral("bucket"));
         if (!bucket.isUndefined() && bucket.toInt() >= Today
             && bucketOf(chat.num(QStringLiteral("updated")), now, m_zone) != bucket.toInt())
             return false;
-        fields.insert(QStringLiteral("chat"), chat.fields());
-        rows.append({row, Item(std::move(fields))});
+        rows.append(std::move(*row));
     }
     if (!m_rows->updateRows(std::move(rows)))
         return false;
-    m_builtFrom = changes.to;
+    m_source.followed(changes);
     return true;
 }
 
@@ -174,9 +171,7 @@ void DirectoryModel::rebuildRows(const Session &s, const QDateTime &now, bool sh
     const Item prefs = s.prefs();
     const bool recent = prefs.yes(QStringLiteral("recent"));
     m_stale = false;
-    m_builtFrom = s.stateChanges().to;
-    m_builtPrefs = prefs;
-    m_builtLang = s.lang();
+    m_source.built(s.stateChanges(), prefs, s.lang());
     m_builtDay = now.toTimeZone(m_zone).date();
 
     Items rows;

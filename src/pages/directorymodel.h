@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include "core/itemlistmodel.h"
+#include "core/rowsource.h"
 
 // The projects-and-chats directory as one flat, keyed list for a ListView, so thousands of
 // chats cost only the rows on screen and a poll moves rows instead of rebuilding them:
@@ -70,13 +71,10 @@ private:
     void rebuildRows(const Session &s, const QDateTime &now, bool shown);
 
     ItemListModel *m_rows;
-    // What the rows were last built from: the state's values (by serial), the preferences,
-    // the language and the day. A change of the state alone, with the same chats in the same
-    // places and sections, touches the rows of the changed chats only.
+    // What the rows were last built from, and the day. A change of the state alone, with the
+    // same chats in the same places and sections, touches the rows of the changed chats only.
     bool m_stale = true;
-    quint64 m_builtFrom = 0;
-    Item m_builtPrefs;
-    QString m_builtLang;
+    RowSource m_source;
     QDate m_builtDay;
     QSet<QString> m_collapsed;
     std::function<QDateTime()> m_now;

@@ -120,12 +120,11 @@ void SidebarModel::sync()
 bool SidebarModel::followChanges(const Session &s)
 {
     const StateChanges &changes = s.stateChanges();
-    const bool sameState = changes.to == m_builtFrom;
-    if (!(sameState || (changes.from == m_builtFrom && changes.chatsOnly())) || s.lang() != m_builtLang
-        || s.prefs().fields() != m_builtPrefs.fields())
+    const RowSource::Follow follow = m_source.follow(changes, s.prefs(), s.lang());
+    if (follow == RowSource::Follow::Rebuild)
         return false;
-    m_builtFrom = changes.to;
-    if (sameState)
+    m_source.followed(changes);
+    if (follow == RowSource::Follow::Unchanged)
         return true;
     // Each changed chat's row in each list that shows it, its place and key unchanged.
     QList<std::pair<int, Item>> recentRows, treeRows;
@@ -134,11 +133,8 @@ bool SidebarModel::followChanges(const Session &s)
         const QString id = chat.id();
         const QString key = kChatKey + id;
         for (auto [list, rows] : {std::pair{m_rows, &recentRows}, std::pair{m_tree, &treeRows}}) {
-            if (const int row = list->indexOf(key); row >= 0) {
-                QJsonObject fields = list->get(row).fields();
-                fields.insert(QStringLiteral("chat"), chat.fields());
-                rows->append({row, Item(fields)});
-            }
+            if (auto row = RowSource::withChat(*list, key, chat))
+                rows->append(std::move(*row));
         }
         if (m_chats.isEmpty())
             continue; // no view asked for a project's own list
@@ -160,9 +156,7 @@ void SidebarModel::rebuildRows(Session *s)
 {
     const Item prefs = s ? s->prefs() : Item();
     const bool recent = prefs.yes(QStringLiteral("recent"));
-    m_builtFrom = s ? s->stateChanges().to : 0;
-    m_builtPrefs = prefs;
-    m_builtLang = s ? s->lang() : QString();
+    m_source.built(s ? s->stateChanges() : StateChanges(), prefs, s ? s->lang() : QString());
 
     // Only the list on show is kept: the other stays empty until the preference switches
     // to it (each costs an ordering of every chat of the space).

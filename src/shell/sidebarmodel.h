@@ -11,6 +11,7 @@
 #include <QVariantList>
 
 #include "core/itemlistmodel.h"
+#include "core/rowsource.h"
 #include "core/session.h"
 
 // What the sidebar shows, computed from the session at every change: the screen rows, the
@@ -117,12 +118,9 @@ private:
     ItemListModel *m_blocks;
     ItemListModel *m_tree;
     QHash<QString, ItemListModel *> m_chats;
-    // What the rows were last built from: the state's values (by serial), the preferences and
-    // the language. A change of the state alone, with the same chats in the same places,
-    // touches the rows of the changed chats only.
-    quint64 m_builtFrom = 0;
-    Item m_builtPrefs;
-    QString m_builtLang;
+    // A change of the state alone, with the same chats in the same places, touches the rows
+    // of the changed chats only.
+    RowSource m_source;
     bool m_recent = false;
     bool m_noChats = false;
     bool m_noProjects = false;
