@@ -166,6 +166,7 @@ bool Session::owner() const { return state().yes(QStringLiteral("owner")); }
 
 bool Session::personal() const { return derived().space(space()).yes(QStringLiteral("personal")); }
 const StateChanges &Session::stateChanges() const { return m_sync->changes(); }
+const StateValues &Session::stateValues() const { return m_sync->values(); }
 Items Session::projects() const { return derived().projects; }
 Items Session::devices() const { return derived().devices; }
 Items Session::chats() const { return derived().chats; }

@@ -140,6 +140,8 @@ public:
     // How the records of the state held differ from those of the state before it; its `to`
     // names the state held.
     const StateChanges &stateChanges() const;
+    // The values of the state held: its lists in the document's order and id maps over them.
+    const StateValues &stateValues() const;
     Item user() const;
     bool signedIn() const;
     bool personal() const;

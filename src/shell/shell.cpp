@@ -40,7 +40,6 @@ Shell::Shell(QObject *parent) : QObject(parent)
 {
     if (Session *s = Session::instance()) {
         connect(s, &Session::stateChanged, this, [this] {
-            m_places.clear();
             ++m_covers;
             emit coversChanged();
         });
@@ -49,30 +48,19 @@ Shell::Shell(QObject *parent) : QObject(parent)
 
 namespace {
 
-QHash<QString, qsizetype> placesOf(const Item &state)
-{
-    QHash<QString, qsizetype> places;
-    const Items projects = state.list(QStringLiteral("projects"));
-    for (qsizetype i = projects.size() - 1; i >= 0; --i)
-        places.insert(projects.at(i).id(), i); // the first place of a repeated id wins
-    return places;
-}
-
 QString coverAt(qsizetype place) { return QStringLiteral("cover") + QString::number(place % 4); }
 
 } // namespace
 
 QString Shell::coverName(const Item &state, const QString &projectID)
 {
-    return coverAt(placesOf(state).value(projectID));
+    return coverAt(StateValues::of(state)->projectAt.value(projectID));
 }
 
 QString Shell::cover(const QString &projectID, int) const
 {
     const Session *s = Session::instance();
-    if (m_places.isEmpty() && s)
-        m_places = placesOf(s->state());
-    return coverAt(m_places.value(projectID));
+    return coverAt(s ? s->stateValues().projectAt.value(projectID) : 0);
 }
 
 double Shell::coverRadius(double side)

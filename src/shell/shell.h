@@ -45,11 +45,11 @@ public:
     // The badge glyph: "codex", "codebuddy" or "code" (brackets) for every other id.
     Q_INVOKABLE static QString agentGlyph(const QString &id);
     // A project cover: its picture name by the project's place in the state document's
-    // "projects" (read in place: every cover asks on every new document), and the corner
+    // "projects", and the corner
     // radius for an optional side (0 = the 36 x 30 default).
     static QString coverName(const Item &state, const QString &projectID);
-    // The cover of `projectID` in the session's current document, from places read once per
-    // document. The document stays in C++: handed to QML, a copy of it would be held by every
+    // The cover of `projectID` in the session's current document, from the document's id map
+    // of projects. The document stays in C++: handed to QML, a copy of it would be held by every
     // cover's binding until the JS heap is next collected, one whole document per apply.
     // `covers` changes with every document; a binding passes it so that it follows them.
     Q_INVOKABLE QString cover(const QString &projectID, int covers) const;
@@ -64,5 +64,4 @@ signals:
 
 private:
     int m_covers = 0;
-    mutable QHash<QString, qsizetype> m_places; // project id to its first place; empty until read
 };
