@@ -249,19 +249,5 @@ int main(int argc, char **argv)
     QGuiApplication gui(argc, argv);
     finishGuiSetup();
 
-    LiveWindow window;
-    if (!window.start(false))
-        return 1;
-    live = &window;
-    if (!window.signIn(documentAt(1, QStringLiteral("s0"), Projects)))
-        return 1;
-    std::fprintf(stderr, "signed in: %lld chats\n", qlonglong(window.session()->chats().size()));
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    live = nullptr;
-    return 0;
+    return runWindowBenchmarks(argc, argv, live, documentAt(1, QStringLiteral("s0"), Projects));
 }

@@ -124,22 +124,7 @@ int main(int argc, char **argv)
     QGuiApplication gui(argc, argv);
     finishGuiSetup();
 
-    LiveWindow window;
-    if (!window.start(false))
-        return 1;
-    live = &window;
     // The open chat of the first project: the top bar's chat menu and the chat screen are live.
-    if (!window.signIn(makeStateDocument(StateShape{}, QStringLiteral("r0"), QStringLiteral("c1"))))
-        return 1;
-    window.session()->open(QStringLiteral("pj1"), QStringLiteral("c1"));
-    window.nextFrame();
-    std::fprintf(stderr, "signed in: %lld chats, rss %.0f MB\n", qlonglong(window.session()->chats().size()), residentMB());
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    live = nullptr;
-    return 0;
+    return runWindowBenchmarks(argc, argv, live, makeStateDocument(StateShape{}, QStringLiteral("r0"), QStringLiteral("c1")),
+                               QStringLiteral("pj1"), QStringLiteral("c1"));
 }

@@ -14,6 +14,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -158,4 +159,28 @@ void finishGuiSetup()
 {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     lumvark::importModules();
+}
+
+int runWindowBenchmarks(int argc, char **argv, LiveWindow *&live, const QByteArray &document,
+                        const QString &project, const QString &chat)
+{
+    LiveWindow window;
+    if (!window.start(false))
+        return 1;
+    live = &window;
+    if (!window.signIn(document))
+        return 1;
+    if (!chat.isEmpty()) {
+        window.session()->open(project, chat);
+        window.nextFrame();
+    }
+    std::fprintf(stderr, "signed in: %lld chats, rss %.0f MB\n", qlonglong(window.session()->chats().size()), residentMB());
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    live = nullptr;
+    return 0;
 }

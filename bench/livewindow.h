@@ -51,6 +51,11 @@ QQuickWindow *quickWindow();
 bool nextFrame(QQuickWindow *window, int timeoutMs = 30000);
 // CPU time (user + system) of this process in seconds.
 double cpuSeconds();
+// The benchmarks' main after the QGuiApplication: shows the window without the app's own
+// poll, signs in with `document`, opens `chat` of `project` when given, then runs the
+// registered benchmarks with `live` set to the window. Returns main's exit code.
+int runWindowBenchmarks(int argc, char **argv, LiveWindow *&live, const QByteArray &document,
+                        const QString &project = QString(), const QString &chat = QString());
 // Prepares a QGuiApplication process for the window: platform, web engine, style, modules.
 // Call before constructing QGuiApplication, then `finishGuiSetup` after.
 void prepareGuiProcess(const char *name);

@@ -4,14 +4,19 @@
 #include "core/session.h"
 #include "scriptedserver.h"
 #include "sessiontesting.h"
+#include "shots.h"
+#include "../shell/workspaceview.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 // A team space "sp1" owned by the user: two Macs (one without a name), a project on each,
@@ -69,6 +74,59 @@ struct SheetRig
         prefs.insert(QStringLiteral("theme"), theme);
         s->setPrefs(Item(prefs));
         s->setLang(lang);
+    }
+};
+
+// Settings of the test's own name, cleared, and the app's QML modules loaded.
+inline void initSheetApp(const char *name)
+{
+    QCoreApplication::setOrganizationName("LumvarkTest");
+    QCoreApplication::setApplicationName(name);
+    QSettings().clear();
+    initQmlModules();
+}
+
+// The workspace window over a SheetRig's session; a test class derives from it after QObject.
+// A failure in showWorkspace() or activeWorkspace() fails the running test.
+struct SheetWorkspace
+{
+    SheetRig rig;
+    ScriptedServer *server = nullptr;
+    Session *s = nullptr;
+    std::unique_ptr<ShotWindow> view;
+
+    QQuickWindow *window() const { return view->window(); }
+
+    void showWorkspace(const QStringList &unanswered = {})
+    {
+        const QString failed = rig.start(unanswered);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        server = rig.server.get();
+        s = rig.s.get();
+        view = std::make_unique<ShotWindow>(QString::fromUtf8(rootView));
+        QVERIFY2(view->ok(), qPrintable(view->errors()));
+    }
+
+    // Shown and active, for keys and focus.
+    void activeWorkspace(const QStringList &unanswered = {})
+    {
+        showWorkspace(unanswered);
+        if (QTest::currentTestFailed())
+            return;
+        window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    void closeWorkspace()
+    {
+        view.reset();
+        rig.stop();
+    }
+
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window(), c.toLatin1());
     }
 };
 

@@ -3,17 +3,14 @@
 // elsewhere, a folder with its options, the review alert, a long name, syncing), in both
 // themes and both languages, written to build/shots/.
 #include "sheetfixture.h"
-#include "shots.h"
 #include "sheets/bindmacform.h"
 #include "sheets/newprojectform.h"
-#include "../shell/workspaceview.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -37,14 +34,10 @@ const char kAgents[] = R"({"agents":[{"id":"codex","status":"ready","count":3},{
 
 } // namespace
 
-class TestProjectBindShots : public QObject
+class TestProjectBindShots : public QObject, SheetWorkspace
 {
     Q_OBJECT
 
-    SheetRig rig;
-    ScriptedServer *server = nullptr;
-    Session *s = nullptr;
-    std::unique_ptr<ShotWindow> view;
     std::unique_ptr<ScriptedHost> host;
 
     QQuickItem *open(const QString &name, const QString &key, const QString &theme, const QString &lang)
@@ -76,25 +69,15 @@ class TestProjectBindShots : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName("LumvarkTest");
-        QCoreApplication::setApplicationName("tst_projectbindshots");
-        QSettings().clear();
-        initQmlModules();
+        initSheetApp("tst_projectbindshots");
         host = std::make_unique<ScriptedHost>(kAgents);
         QVERIFY(host->ok());
-
-        const QString failed = rig.start({"project", "bind"});
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        server = rig.server.get();
-        s = rig.s.get();
-        view = std::make_unique<ShotWindow>(QString::fromUtf8(rootView));
-        QVERIFY2(view->ok(), qPrintable(view->errors()));
+        showWorkspace({"project", "bind"});
     }
 
     void cleanupTestCase()
     {
-        view.reset();
-        rig.stop();
+        closeWorkspace();
         host.reset();
     }
 

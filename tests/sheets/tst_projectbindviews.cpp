@@ -2,33 +2,24 @@
 // allowed and shown, focus and Return, ticking an agent, the review alert's Allow, Try again,
 // and a running request that keeps the sheet open.
 #include "sheetfixture.h"
-#include "shots.h"
 #include "design/motion.h"
 #include "design/theme.h"
 #include "sheets/bindmacform.h"
 #include "sheets/newprojectform.h"
-#include "../shell/workspaceview.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QTest>
 
 namespace {
 const char kAgents[] = R"({"agents":[{"id":"codex","status":"ready","count":3},{"id":"codebuddy","status":"needs_login","count":0}],"ids":["d1"],"name":"Ada’s Mac"})";
 } // namespace
 
-class TestProjectBindViews : public QObject
+class TestProjectBindViews : public QObject, SheetWorkspace
 {
     Q_OBJECT
 
-    SheetRig rig;
-    ScriptedServer *server = nullptr;
-    Session *s = nullptr;
-    std::unique_ptr<ShotWindow> view;
     std::unique_ptr<ScriptedHost> host;
-
-    QQuickWindow *window() const { return view->window(); }
 
     template<typename Form>
     Form *open(const QString &key, const char *name)
@@ -46,44 +37,24 @@ class TestProjectBindViews : public QObject
         return panel ? panel->property("review").value<QObject *>() : nullptr;
     }
 
-    void type(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(window(), c.toLatin1());
-    }
-
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName("LumvarkTest");
-        QCoreApplication::setApplicationName("tst_projectbindviews");
-        QSettings().clear();
-        initQmlModules();
+        initSheetApp("tst_projectbindviews");
         host = std::make_unique<ScriptedHost>(kAgents);
         QVERIFY(host->ok());
     }
 
     void cleanupTestCase() { host.reset(); }
 
-    void init()
-    {
-        const QString failed = rig.start({"project", "bind"});
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        server = rig.server.get();
-        s = rig.s.get();
-        view = std::make_unique<ShotWindow>(QString::fromUtf8(rootView));
-        QVERIFY2(view->ok(), qPrintable(view->errors()));
-        window()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-    }
+    void init() { activeWorkspace({"project", "bind"}); }
 
     void cleanup()
     {
         Theme::instance()->setQuiet(false);
         Motion::instance()->setReduced(false);
         Theme::instance()->setReducedMotion(false);
-        view.reset();
-        rig.stop();
+        closeWorkspace();
     }
 
     void indicatorTurnsOnlyWhenAllowed_data()

@@ -1,14 +1,11 @@
 // Screenshots of every small form in the workspace (empty, invalid, working, and the invite
 // code shown), in both themes and both languages, written to build/shots/.
 #include "sheetfixture.h"
-#include "shots.h"
 #include "sheets/sheetform.h"
-#include "../shell/workspaceview.h"
 
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -24,14 +21,9 @@ QQuickItem *formPanel(QQuickWindow *window, const QString &key)
 
 } // namespace
 
-class TestSheetShots : public QObject
+class TestSheetShots : public QObject, SheetWorkspace
 {
     Q_OBJECT
-
-    SheetRig rig;
-    ScriptedServer *server = nullptr;
-    Session *s = nullptr;
-    std::unique_ptr<ShotWindow> view;
 
     // A fresh sheet for `key` in the given look; its form panel.
     QQuickItem *open(const QString &key, const QString &theme, const QString &lang)
@@ -51,27 +43,13 @@ class TestSheetShots : public QObject
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName("LumvarkTest");
-        QCoreApplication::setApplicationName("tst_sheetshots");
-        QSettings().clear();
-        initQmlModules();
-        const QString failed = rig.start();
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        server = rig.server.get();
-        s = rig.s.get();
+        initSheetApp("tst_sheetshots");
         // Requests never answer, so a submitted form stays working; the invite code view
         // gets its answer queued.
-        for (const QString path : {"team", "join", "invite", "request", "decide", "grant"})
-            server->fallback(path, [](const ScriptedServer::Request &) { return hanging(); });
-        view = std::make_unique<ShotWindow>(QString::fromUtf8(rootView));
-        QVERIFY2(view->ok(), qPrintable(view->errors()));
+        showWorkspace({"team", "join", "invite", "request", "decide", "grant"});
     }
 
-    void cleanupTestCase()
-    {
-        view.reset();
-        rig.stop();
-    }
+    void cleanupTestCase() { closeWorkspace(); }
 
     void forms_data()
     {

@@ -1,29 +1,19 @@
 // The sheet in the workspace: which view each key shows, focus and Return, the scope menu,
 // and a form that refuses Escape, Return and clicks outside while its request runs.
 #include "sheetfixture.h"
-#include "shots.h"
 #include "design/popupcount.h"
 #include "sheets/sheetform.h"
-#include "../shell/workspaceview.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSettings>
 #include <QTest>
 
 
-class TestSheetViews : public QObject
+class TestSheetViews : public QObject, SheetWorkspace
 {
     Q_OBJECT
-
-    SheetRig rig;
-    ScriptedServer *server = nullptr;
-    Session *s = nullptr;
-    std::unique_ptr<ShotWindow> view;
-
-    QQuickWindow *window() const { return view->window(); }
 
     // Opens `key` and waits for its form; null when the key shows no form.
     SheetForm *openForm(const QString &key)
@@ -35,38 +25,12 @@ class TestSheetViews : public QObject
         return qobject_cast<SheetForm *>(panel->property("form").value<QObject *>());
     }
 
-    void type(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(window(), c.toLatin1());
-    }
-
 private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setOrganizationName("LumvarkTest");
-        QCoreApplication::setApplicationName("tst_sheetviews");
-        QSettings().clear();
-        initQmlModules();
-    }
+    void initTestCase() { initSheetApp("tst_sheetviews"); }
 
-    void init()
-    {
-        const QString failed = rig.start();
-        QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        server = rig.server.get();
-        s = rig.s.get();
-        view = std::make_unique<ShotWindow>(QString::fromUtf8(rootView));
-        QVERIFY2(view->ok(), qPrintable(view->errors()));
-        window()->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-    }
+    void init() { activeWorkspace(); }
 
-    void cleanup()
-    {
-        view.reset();
-        rig.stop();
-    }
+    void cleanup() { closeWorkspace(); }
 
     void routes_data()
     {
