@@ -3,6 +3,7 @@
 #include "heap.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -61,6 +62,22 @@ public:
 private:
     QList<int> m_tree;
 };
+
+// Rows in ascending runs of neighbours (first, last), each row once.
+QList<std::pair<int, int>> runs(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<std::pair<int, int>> out;
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype last = i;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+            ++last;
+        out.append({rows[i], rows[last]});
+        i = last + 1;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -148,79 +165,102 @@ void ItemListModel::rekey()
     if (keys == m_keys)
         return;
     m_keys = std::move(keys);
+    ++m_version;
     indexRows();
     if (!m_items.isEmpty())
         emit dataChanged(index(0), index(count() - 1), {KeyRole});
 }
 
-void ItemListModel::setItems(const Items &items) { diffTo(items, keysOf(items)); }
+void ItemListModel::setItems(const Items &items) { apply(planTo(snapshot(), items, keysOf(items))); }
 
 void ItemListModel::setItems(const Items &items, const QStringList &keys)
 {
-    diffTo(items, keys.size() == items.size() ? numbered(keys) : keysOf(items));
+    apply(planTo(snapshot(), items, keys.size() == items.size() ? numbered(keys) : keysOf(items)));
 }
 
-void ItemListModel::diffTo(const Items &items, const QList<RowKey> &target)
+ItemListModel::Snapshot ItemListModel::snapshot() const { return {m_version, m_items, m_keys, m_rowOf}; }
+
+ItemListModel::Plan ItemListModel::plan(const Snapshot &from, const Items &items, const QStringList &keys)
 {
+    Q_ASSERT(keys.size() == items.size());
+    return planTo(from, items, numbered(keys));
+}
+
+ItemListModel::Plan ItemListModel::planTo(const Snapshot &from, const Items &items, QList<RowKey> target)
+{
+    Plan plan;
+    plan.version = from.version;
+    plan.whole = true;
+    const int n = int(target.size());
+    const int m = int(from.keys.size());
     QHash<RowKey, int> targetRow;
-    targetRow.reserve(target.size());
-    for (int k = 0; k < target.size(); ++k)
+    targetRow.reserve(n);
+    for (int k = 0; k < n; ++k)
         targetRow.insert(target[k], k);
-    const int oldCount = count();
 
-    removeMissing(targetRow);
-    placeRows(items, target);
-    compact();
-    Q_ASSERT(m_keys == target);
-    indexRows();
-    updateContents(items);
-
-    emit itemsChanged();
-    if (count() != oldCount)
-        emit countChanged();
-}
-
-// Rows whose key the new list lacks go, from the back, in contiguous ranges.
-void ItemListModel::removeMissing(const QHash<RowKey, int> &target)
-{
-    for (int row = count() - 1; row >= 0;) {
-        if (target.contains(m_keys[m_order[row]])) {
+    // Rows whose key the new list lacks go, from the back, in contiguous ranges.
+    QList<int> targetOf(m); // target row of each old row, -1 for one that goes
+    for (int row = 0; row < m; ++row)
+        targetOf[row] = targetRow.value(from.keys[row], -1);
+    for (int row = m - 1; row >= 0;) {
+        if (targetOf[row] >= 0) {
             --row;
             continue;
         }
         int first = row;
-        while (first > 0 && !target.contains(m_keys[m_order[first - 1]]))
+        while (first > 0 && targetOf[first - 1] < 0)
             --first;
-        beginRemoveRows({}, first, row);
-        m_order.remove(first, row - first + 1);
-        endRemoveRows();
+        plan.steps.append({Plan::Step::Remove, first, row});
         row = first - 1;
     }
+    // Where each target row stands among the rows left (-1 for a new one), and which old row
+    // that is.
+    QList<int> remaining(n, -1), oldIndex;
+    oldIndex.reserve(m);
+    for (int row = 0; row < m; ++row) {
+        if (targetOf[row] >= 0) {
+            remaining[targetOf[row]] = int(oldIndex.size());
+            oldIndex.append(row);
+        }
+    }
+    plan.staging = from.items;
+    plan.stagingKeys = from.keys;
+    placeRows(plan, items, target, remaining, int(oldIndex.size()));
+
+    // Rows that stay and whose contents differ, in contiguous ranges.
+    for (int k = 0; k < n;) {
+        if (remaining[k] < 0 || from.items[oldIndex[remaining[k]]].fields() == items[k].fields()) {
+            ++k;
+            continue;
+        }
+        int last = k;
+        while (last + 1 < n && remaining[last + 1] >= 0
+               && from.items[oldIndex[remaining[last + 1]]].fields() != items[last + 1].fields())
+            ++last;
+        plan.changed.append({k, last});
+        k = last + 1;
+    }
+    plan.items = items;
+    plan.keys = std::move(target);
+    plan.rowOf = std::move(targetRow);
+    return plan;
 }
 
 // Brings the remaining rows into the target order and inserts the new ones. Rows along a
 // longest run that already keeps its relative order stay put; every other row goes right
 // after its predecessor in the target order, taken in target order.
 //
-// Where a row stands while others move is kept as slotCount: each remaining row has its old
+// Where a row stands while others move is kept as slots: each remaining row has its old
 // slot, and each row that moves or is new has a slot right after the slot of the staying
 // row it follows in the target (or at the head). A row's position is the number of occupied
-// slotCount before its own, counted in logarithmic time.
-void ItemListModel::placeRows(const Items &items, const QList<RowKey> &target)
+// slots before its own, counted in logarithmic time.
+void ItemListModel::placeRows(Plan &plan, const Items &items, const QList<RowKey> &target, const QList<int> &from, int m)
 {
     const int n = int(target.size());
-    const int m = count();
-    QHash<RowKey, int> oldRow;
-    oldRow.reserve(m);
-    for (int p = 0; p < m; ++p)
-        oldRow.insert(m_keys[m_order[p]], p);
-
-    QList<int> from(n, -1); // old row of each target row, -1 for a new one
     QList<int> sequence, sequenceTarget;
     sequence.reserve(m);
     sequenceTarget.reserve(m);
     for (int k = 0; k < n; ++k) {
-        from[k] = oldRow.value(target[k], -1);
         if (from[k] >= 0) {
             sequence.append(from[k]);
             sequenceTarget.append(k);
@@ -272,15 +312,12 @@ void ItemListModel::placeRows(const Items &items, const QList<RowKey> &target)
             while (last + 1 < n && from[last + 1] < 0 && newSlot[last + 1] == newSlot[last] + 1)
                 ++last;
             const int at = counts.before(newSlot[k]);
-            beginInsertRows({}, at, at + last - k);
-            m_order.insert(at, last - k + 1, 0);
+            plan.steps.append({Plan::Step::Insert, at, last - k + 1, int(plan.staging.size())});
             for (int j = k; j <= last; ++j) {
-                m_order[at + j - k] = int(m_items.size());
-                m_keys.append(target[j]);
-                m_items.append(items[j]);
+                plan.stagingKeys.append(target[j]);
+                plan.staging.append(items[j]);
                 counts.add(newSlot[j], 1);
             }
-            endInsertRows();
             k = last;
             continue;
         }
@@ -288,48 +325,83 @@ void ItemListModel::placeRows(const Items &items, const QList<RowKey> &target)
         counts.add(oldSlot[from[k]], -1);
         const int destination = counts.before(newSlot[k]); // with the row taken out
         counts.add(newSlot[k], 1);
-        if (destination == source)
-            continue;
-        beginMoveRows({}, source, source, {}, destination > source ? destination + 1 : destination);
-        m_order.move(source, destination);
-        endMoveRows();
+        if (destination != source)
+            plan.steps.append({Plan::Step::Move, source, destination});
     }
 }
 
-// The store in row order again, without the rows removed.
-void ItemListModel::compact()
+ItemListModel::Plan ItemListModel::planRows(const Snapshot &from, QList<std::pair<int, Item>> rows, Contents contents)
 {
-    Items items;
-    QList<RowKey> keys;
-    items.reserve(m_order.size());
-    keys.reserve(m_order.size());
-    for (int i : std::as_const(m_order)) {
-        items.append(std::move(m_items[i]));
-        keys.append(std::move(m_keys[i]));
+    Plan plan;
+    plan.version = from.version;
+    plan.items = from.items;
+    plan.keys = from.keys;
+    plan.rowOf = from.rowOf;
+    const int n = int(from.items.size());
+    QList<int> changed;
+    changed.reserve(rows.size());
+    for (auto &[row, item] : rows) {
+        if (row < 0 || row >= n)
+            continue;
+        if (contents == Contents::Compare && from.items[row].fields() == item.fields())
+            continue;
+        plan.items[row] = std::move(item);
+        changed.append(row);
     }
-    m_items = std::move(items);
-    m_keys = std::move(keys);
-    for (int row = 0; row < m_order.size(); ++row)
-        m_order[row] = row;
+    plan.changed = runs(std::move(changed));
+    return plan;
 }
 
-// Rows whose contents differ are replaced and reported, in contiguous ranges.
-void ItemListModel::updateContents(const Items &items)
+bool ItemListModel::apply(Plan plan)
 {
-    const int n = count();
-    for (int row = 0; row < n;) {
-        if (m_items[row].fields() == items[row].fields()) {
-            ++row;
-            continue;
+    if (plan.version != m_version)
+        return false;
+    const int oldCount = count();
+    if (!plan.steps.isEmpty()) {
+        ++m_version;
+        std::swap(m_items, plan.staging);
+        std::swap(m_keys, plan.stagingKeys);
+        for (const Plan::Step &step : std::as_const(plan.steps)) {
+            switch (step.kind) {
+            case Plan::Step::Remove:
+                beginRemoveRows({}, step.a, step.b);
+                m_order.remove(step.a, step.b - step.a + 1);
+                endRemoveRows();
+                break;
+            case Plan::Step::Insert:
+                beginInsertRows({}, step.a, step.a + step.b - 1);
+                m_order.insert(step.a, step.b, 0);
+                std::iota(m_order.begin() + step.a, m_order.begin() + step.a + step.b, step.c);
+                endInsertRows();
+                break;
+            case Plan::Step::Move:
+                beginMoveRows({}, step.a, step.a, {}, step.b > step.a ? step.b + 1 : step.b);
+                m_order.move(step.a, step.b);
+                endMoveRows();
+                break;
+            }
         }
-        int last = row;
-        while (last + 1 < n && m_items[last + 1].fields() != items[last + 1].fields())
-            ++last;
-        for (int r = row; r <= last; ++r)
-            m_items[r] = items[r];
-        emit dataChanged(index(row), index(last));
-        row = last + 1;
+        m_order.resize(plan.items.size());
+        std::iota(m_order.begin(), m_order.end(), 0);
     }
+    if (!plan.steps.isEmpty() || !plan.changed.isEmpty() || plan.whole) {
+        ++m_version;
+        // The old rows go with the plan: they may hold the last references to an old
+        // document's records.
+        std::swap(m_items, plan.items);
+        std::swap(m_keys, plan.keys);
+        std::swap(m_rowOf, plan.rowOf);
+        Q_ASSERT(m_order.size() == m_items.size());
+        for (const auto &[first, last] : std::as_const(plan.changed))
+            emit dataChanged(index(first), index(last));
+        // Freeing a long list's rows takes a while.
+        if (plan.items.size() + plan.staging.size() > 1000)
+            heap::releaseElsewhere(std::move(plan));
+        emit itemsChanged();
+    }
+    if (count() != oldCount)
+        emit countChanged();
+    return true;
 }
 
 bool ItemListModel::updateRows(QList<std::pair<int, Item>> rows, Contents contents)
@@ -349,17 +421,12 @@ bool ItemListModel::updateRows(QList<std::pair<int, Item>> rows, Contents conten
         changed.append(row);
     }
     // The last references to an old document's records may be the rows replaced.
-    if (!changed.isEmpty())
+    if (!changed.isEmpty()) {
+        ++m_version;
         heap::releaseElsewhere(std::move(rows));
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    for (qsizetype i = 0; i < changed.size();) {
-        qsizetype last = i;
-        while (last + 1 < changed.size() && changed[last + 1] == changed[last] + 1)
-            ++last;
-        emit dataChanged(index(changed[i]), index(changed[last]));
-        i = last + 1;
     }
+    for (const auto &[first, last] : runs(changed))
+        emit dataChanged(index(first), index(last));
     if (!changed.isEmpty())
         emit itemsChanged();
     return true;

@@ -52,6 +52,51 @@ public:
     // a few records of a long list costs those rows only. False, with nothing changed, when a
     // row is out of range or an item's key is not its row's.
     bool updateRows(QList<std::pair<int, Item>> rows, Contents contents = Contents::Compare);
+    // What the model holds at one moment, in row order: a change can be planned against it on
+    // another thread while the model goes on serving its views.
+    struct Snapshot
+    {
+        quint64 version = 0;
+        Items items;
+        QList<RowKey> keys;
+        QHash<RowKey, int> rowOf;
+    };
+    // A change planned against a snapshot: the signals it emits, in order, and the storage it
+    // leads to, all made where it was planned, so carrying it out costs the signals only.
+    struct Plan
+    {
+        struct Step
+        {
+            enum Kind { Remove, Insert, Move } kind;
+            int a = 0; // Remove: first row; Insert: row; Move: source row
+            int b = 0; // Remove: last row; Insert: count; Move: destination row
+            int c = 0; // Insert: index of its first row in `staging`
+        };
+        quint64 version = 0;
+        bool whole = false; // a new list (itemsChanged even if nothing changed)
+        QList<Step> steps;
+        // The snapshot's rows with the inserted ones after them, for the rows during the steps.
+        Items staging;
+        QList<RowKey> stagingKeys;
+        // The result, in row order.
+        Items items;
+        QList<RowKey> keys;
+        QHash<RowKey, int> rowOf;
+        QList<std::pair<int, int>> changed; // runs of rows (first, last) whose contents differ
+    };
+    Snapshot snapshot() const;
+    // The change from `from` to `items`, keyed by `keys` (one per item, as the key function or
+    // field would give them). Any thread.
+    static Plan plan(const Snapshot &from, const Items &items, const QStringList &keys);
+    // Rows of `from` replaced in place, as updateRows would (rows out of range are skipped).
+    // Any thread.
+    static Plan planRows(const Snapshot &from, QList<std::pair<int, Item>> rows, Contents contents);
+    // Carries out a plan; false, with nothing changed, when the model changed since the
+    // snapshot it was planned against.
+    bool apply(Plan plan);
+    // Changes with every change of the rows, their keys or their order.
+    quint64 version() const { return m_version; }
+
     // Overrides keyField (for lists that mix kinds of rows, e.g. "p/<id>" and "t/<id>").
     void setKeyFunction(std::function<QString(const Item &)> key);
 
@@ -84,20 +129,18 @@ private:
     QString keyOf(const Item &item) const;
     QList<RowKey> keysOf(const Items &items) const;
     static QList<RowKey> numbered(const QStringList &keys);
-    void diffTo(const Items &items, const QList<RowKey> &target);
+    static Plan planTo(const Snapshot &from, const Items &items, QList<RowKey> target);
+    static void placeRows(Plan &plan, const Items &items, const QList<RowKey> &target, const QList<int> &from, int m);
     void rekey();
-    void removeMissing(const QHash<RowKey, int> &target);
-    void placeRows(const Items &items, const QList<RowKey> &target);
-    void updateContents(const Items &items);
     void indexRows();
-    void compact();
 
-    // The rows' contents and keys are stored apart from their order: while a diff runs,
-    // a move shifts one integer per row it passes instead of an Item and its key.
+    // The rows' contents and keys are stored apart from their order: while a plan's steps
+    // run, a move shifts one integer per row it passes instead of an Item and its key.
     Items m_items;
     QList<RowKey> m_keys;
     QList<int> m_order; // row -> index into m_items and m_keys
     QHash<RowKey, int> m_rowOf;
+    quint64 m_version = 0;
     QString m_keyField = QStringLiteral("id");
     std::function<QString(const Item &)> m_key;
 };

@@ -33,18 +33,35 @@ public:
     }
     void followed(const StateChanges &changes) { m_state = changes.to; }
 
+    friend bool operator==(const RowSource &a, const RowSource &b)
+    {
+        return a.m_state == b.m_state && a.m_lang == b.m_lang && a.m_prefs.fields() == b.m_prefs.fields();
+    }
+
     // The row of `key` in `list` with its "chat" field replaced by `chat`'s record.
     static std::optional<std::pair<int, Item>> withChat(const ItemListModel &list, const QString &key, const Item &chat)
     {
         const int row = list.indexOf(key);
+        return withChat(row, list.get(row), chat);
+    }
+    // The same in a snapshot of a list.
+    static std::optional<std::pair<int, Item>> withChat(const ItemListModel::Snapshot &list, const QString &key,
+                                                        const Item &chat)
+    {
+        const int row = list.rowOf.value({key, 0}, -1);
+        return withChat(row, row < 0 ? Item() : list.items.at(row), chat);
+    }
+
+private:
+    static std::optional<std::pair<int, Item>> withChat(int row, const Item &shown, const Item &chat)
+    {
         if (row < 0)
             return std::nullopt;
-        QJsonObject fields = list.get(row).fields();
+        QJsonObject fields = shown.fields();
         fields.insert(QStringLiteral("chat"), chat.fields());
         return std::pair{row, Item(std::move(fields))};
     }
 
-private:
     quint64 m_state = 0;
     Item m_prefs;
     QString m_lang;

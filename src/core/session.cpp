@@ -357,6 +357,8 @@ void Session::adoptLanguage(bool wasSignedIn) { m_preferences->adoptLanguage(was
 void Session::forgetPrefs() { m_preferences->forget(); }
 bool Session::editing() const { return m_preferences->editing(); }
 bool Session::pendingLanguage() const { return m_preferences->pendingLanguage(); }
+DocumentWork &Session::documentWork() { return m_sync->work(); }
+
 Items Session::orderedChats(const QString &order) const { return m_preferences->orderedChats(order); }
 bool Session::canMove(const QString &id, const QString &target, const QString &order) const
 {

@@ -24,6 +24,7 @@
 
 class QNetworkAccessManager;
 class AgentScan;
+class DocumentWork;
 class DraftStore;
 class Navigation;
 class Notices;
@@ -205,6 +206,9 @@ public:
     // applied. refresh() uses it; public so a benchmark can apply documents without a network.
     bool applyAnswer(const Item &answer, qint64 sentEpoch, const QString &sentThread);
     QCoro::Task<> poll(std::stop_token stop);
+    // Where a controller has work done on the document worker for each large document, beside
+    // the document's own values (a view's rows built before the document is applied).
+    DocumentWork &documentWork();
     Q_INVOKABLE void logout();
     void clear();
 

@@ -24,9 +24,18 @@ qsizetype records(const Item &answer)
         + fields.value(QStringLiteral("messages")).toArray().size();
 }
 
-QCoro::Task<StateSync::Prepared> prepareAside(QThreadPool *pool, Item answer, std::shared_ptr<const StateValues> before)
+StateSync::Prepared prepareWith(const Item &answer, const std::shared_ptr<const StateValues> &before,
+                                const QList<DocumentWork::Job> &jobs)
 {
-    co_return co_await QtConcurrent::run(pool, &StateSync::prepare, std::move(answer), std::move(before));
+    StateSync::Prepared out = StateSync::prepare(answer, before);
+    out.deliveries = DocumentWork::run(jobs, {*out.values, out.changes});
+    return out;
+}
+
+QCoro::Task<StateSync::Prepared> prepareAside(QThreadPool *pool, Item answer, std::shared_ptr<const StateValues> before,
+                                              QList<DocumentWork::Job> jobs)
+{
+    co_return co_await QtConcurrent::run(pool, &prepareWith, std::move(answer), std::move(before), std::move(jobs));
 }
 
 } // namespace
@@ -67,6 +76,13 @@ void StateSync::setState(const Item &value, Prepared prepared)
     heap::releaseElsewhere(std::move(old));
     heap::releaseElsewhere(std::move(oldValues));
     heap::releaseElsewhere(std::move(oldChanges));
+}
+
+Item StateSync::prefsAfter(const Item &answer, bool wasSignedIn) const
+{
+    if (wasSignedIn && m_session.editing())
+        return m_session.prefs();
+    return answer.obj(QStringLiteral("user")).obj(QStringLiteral("prefs"));
 }
 
 void StateSync::setSpace(const QString &v) { assign(this, m_space, v, &StateSync::spaceChanged); }
@@ -116,17 +132,23 @@ QCoro::Task<> StateSync::refresh(std::stop_token stop)
     Prepared prepared;
     if (!answer.yes(QStringLiteral("unchanged")) && records(answer) >= workerRecords && m_epoch == sentEpoch
         && m_session.thread() == sentThread) {
-        prepared = co_await m_lifetime(prepareAside(m_session.m_options.documentWorkers(), answer, m_values));
-        if (stop.stop_requested())
+        QList<DocumentWork::Job> jobs = m_work.jobs(prefsAfter(answer, m_session.signedIn()));
+        prepared = co_await m_lifetime(
+            prepareAside(m_session.m_options.documentWorkers(), answer, m_values, std::move(jobs)));
+        if (stop.stop_requested()) {
+            heap::releaseElsewhere(std::move(prepared));
             throw Cancelled();
+        }
     }
     applyAnswer(answer, sentEpoch, sentThread, std::move(prepared));
 }
 
 bool StateSync::applyAnswer(const Item &answer, qint64 sentEpoch, const QString &sentThread, Prepared prepared)
 {
-    if (m_epoch != sentEpoch || m_session.thread() != sentThread)
+    if (m_epoch != sentEpoch || m_session.thread() != sentThread) {
+        heap::releaseElsewhere(std::move(prepared));
         return false;
+    }
     if (answer.yes(QStringLiteral("unchanged"))) {
         setOffline(false);
         return false;
@@ -141,8 +163,9 @@ void StateSync::apply(const Item &answer, bool wasSignedIn, Prepared prepared)
     // The derived values are announced once, after the document and the preferences are in.
     const Session::Batch batch(s);
     const QString space = answer[QStringLiteral("s")];
-    if (!prepared.values || prepared.changes.from != m_values->serial)
-        prepared = prepare(answer, m_values);
+    if (!prepared.values || prepared.changes.from != m_values->serial) {
+        heap::releaseElsewhere(std::exchange(prepared, prepare(answer, m_values)));
+    }
     const StateValues &now = *prepared.values;
 
     // 1. Navigation reset.
@@ -182,8 +205,12 @@ void StateSync::apply(const Item &answer, bool wasSignedIn, Prepared prepared)
     // 4. Space.
     setSpace(space);
     // 5. Preferences, unless a save is pending: the local ones stay as the user set them.
-    if (!(wasSignedIn && s.editing()))
-        s.setPrefs(answer.obj(QStringLiteral("user")).obj(QStringLiteral("prefs")));
+    s.setPrefs(prefsAfter(answer, wasSignedIn));
+    // What the controllers prepared with the document is theirs before they hear of it.
+    QList<DocumentWork::Delivery> deliveries = std::exchange(prepared.deliveries, {});
+    for (const DocumentWork::Delivery &deliver : std::as_const(deliveries))
+        deliver();
+    heap::releaseElsewhere(std::move(deliveries));
     // 6, 7, 8.
     setState(answer, std::move(prepared));
     s.selectHomeProject();

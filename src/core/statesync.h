@@ -1,6 +1,7 @@
 #pragma once
 
 #include "derivedvalues.h"
+#include "documentwork.h"
 #include "item.h"
 #include "lifetime.h"
 #include "sessionoptions.h"
@@ -44,6 +45,8 @@ public:
     {
         std::shared_ptr<const StateValues> values;
         StateChanges changes;
+        // What the controllers' jobs made beside them, handed over as the document is applied.
+        QList<DocumentWork::Delivery> deliveries;
     };
     static Prepared prepare(const Item &state, const std::shared_ptr<const StateValues> &before);
     void setSpace(const QString &value);
@@ -62,6 +65,8 @@ public:
 
     void close() { m_lifetime.close(); }
 
+    DocumentWork &work() { return m_work; }
+
 signals:
     void stateChanged();
     void spaceChanged();
@@ -73,10 +78,13 @@ signals:
 private:
     void apply(const Item &answer, bool wasSignedIn, Prepared prepared);
     void setState(const Item &value, Prepared prepared);
+    // The preferences an apply of `answer` leaves in effect.
+    Item prefsAfter(const Item &answer, bool wasSignedIn) const;
 
     Session &m_session;
     Timings m_timings;
     Lifetime m_lifetime;
+    DocumentWork m_work;
     Item m_state;
     std::shared_ptr<const StateValues> m_values;
     StateChanges m_changes;

@@ -1,8 +1,12 @@
 #include "sidebarmodel.h"
 
+#include "core/heap.h"
 #include "core/itemlistmodel.h"
 #include "core/session.h"
+#include "core/texts.h"
 #include "shell.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -31,7 +35,149 @@ QString kindKey(const Item &row)
         + row.id();
 }
 
+// What the lists are built from, read from the session on the GUI thread or from a
+// document's values on the document worker.
+struct Source
+{
+    Item prefs;
+    QString lang;
+    bool recent = false;
+    bool projectLists = false; // the tree, or a project's own list, is asked for
+    Items projects;            // in the saved project order
+    Items devices;
+    Items recentChats; // the saved orders, pinned chats first
+    Items threadChats;
+};
+
+Source fromSession(const Session &s, bool projectLists)
+{
+    Source out;
+    out.prefs = s.prefs();
+    out.lang = s.lang();
+    out.recent = out.prefs.yes(QStringLiteral("recent"));
+    out.projectLists = !out.recent || projectLists;
+    out.projects = s.projects();
+    out.devices = s.devices();
+    if (out.recent)
+        out.recentChats = s.orderedChats(QStringLiteral("recentOrder"));
+    if (out.projectLists)
+        out.threadChats = s.orderedChats(QStringLiteral("threadOrder"));
+    return out;
+}
+
+// The chats in one saved order, pinned ones first, as the session orders them.
+Items orderedChats(const Items &chats, const Item &prefs, const QString &order)
+{
+    const QStringList pinList = prefs.labels(QStringLiteral("pins"));
+    const QSet<QString> pinned(pinList.cbegin(), pinList.cend());
+    Items list = ordered(chats, prefs.labels(order));
+    std::stable_partition(list.begin(), list.end(), [&pinned](const Item &chat) { return pinned.contains(chat.id()); });
+    return list;
+}
+
+Source fromValues(const StateValues &values, const Item &prefs, const QString &lang)
+{
+    Source out;
+    out.prefs = prefs;
+    out.lang = lang;
+    out.recent = prefs.yes(QStringLiteral("recent"));
+    out.projectLists = !out.recent;
+    out.projects = ordered(values.projects, prefs.labels(QStringLiteral("projectOrder")));
+    out.devices = values.devices;
+    if (out.recent)
+        out.recentChats = orderedChats(values.chats, prefs, QStringLiteral("recentOrder"));
+    else
+        out.threadChats = orderedChats(values.chats, prefs, QStringLiteral("threadOrder"));
+    return out;
+}
+
+// The lists' rows with their keys.
+struct Built
+{
+    Items rows;
+    QStringList rowKeys;
+    Items blocks;
+    QStringList blockKeys;
+    Items tree;
+    QStringList treeKeys;
+    QHash<QString, Items> chatsByProject; // when project lists are asked for
+};
+
+Built build(const Source &in)
+{
+    Built out;
+    // Only the list on show is kept: the other stays empty until the preference switches
+    // to it (each costs an ordering of every chat of the space).
+    // Recent list: pinned group, then the others, each in the saved recent order.
+    if (in.recent) {
+        const QStringList pinList = in.prefs.labels(QStringLiteral("pins"));
+        const QSet<QString> pins(pinList.cbegin(), pinList.cend());
+        Items pinned, others;
+        for (const Item &chat : in.recentChats)
+            (pins.contains(chat.id()) ? pinned : others).append(chat);
+        const auto group = [&](const Items &members, const QString &id, const QString &title) {
+            if (members.isEmpty())
+                return;
+            out.rows.append(Item(heading(id, title)));
+            out.rowKeys.append(kHeadingKey + id);
+            for (const Item &chat : members) {
+                const QString chatId = chat.id();
+                out.rows.append(Item(chatRow(chat, chatId)));
+                out.rowKeys.append(kChatKey + chatId);
+            }
+        };
+        group(pinned, QStringLiteral("pinned"), Texts::pick(in.lang, QStringLiteral("已置顶"), QStringLiteral("Pinned")));
+        group(others, QStringLiteral("recent"), Texts::pick(in.lang, QStringLiteral("最近"), QStringLiteral("Recent")));
+    }
+    if (!in.projectLists)
+        return out;
+
+    // Project tree: every project in the saved project order, with its chats.
+    // One pass over the chats, not one per project.
+    for (const Item &chat : in.threadChats)
+        out.chatsByProject[chat[QStringLiteral("p")]].append(chat);
+    if (in.recent)
+        return out;
+    const QStringList folded = in.prefs.labels(QStringLiteral("folded"));
+    out.tree.reserve(in.projects.size() + in.threadChats.size());
+    out.treeKeys.reserve(out.tree.capacity());
+    for (const Item &project : in.projects) {
+        const QString projectId = project.id();
+        const Items chats = out.chatsByProject.value(projectId);
+        const Item block = SidebarModel::blockOf(in.lang, project, chats, folded, in.devices);
+        out.blocks.append(block);
+        out.blockKeys.append(projectId);
+        const bool expanded = block.yes(QStringLiteral("expanded"));
+        QJsonObject row = block.fields();
+        row.insert(kKind, QStringLiteral("project"));
+        row.insert(QStringLiteral("shown"), expanded ? int(chats.size()) : 0);
+        out.tree.append(Item(row));
+        out.treeKeys.append(kProjectKey + projectId);
+        for (qsizetype i = 0; expanded && i < chats.size(); ++i) {
+            const QString chatId = chats[i].id();
+            QJsonObject chat = chatRow(chats[i], chatId);
+            chat.insert(QStringLiteral("project"), projectId);
+            chat.insert(QStringLiteral("first"), i == 0);
+            chat.insert(QStringLiteral("last"), i == chats.size() - 1);
+            out.tree.append(Item(chat));
+            out.treeKeys.append(kChatKey + chatId);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+// Rows made on the document worker for one document, with what they were made from.
+struct SidebarModel::Prepared
+{
+    quint64 state = 0; // the values they are for
+    RowSource source;  // what the lists showed when the document was sent
+    Item prefs;
+    QString lang;
+    bool rebuilt = false;
+    ItemListModel::Plan rows, tree, blocks;
+};
 
 SidebarModel::SidebarModel(QObject *parent)
     : Controller(parent), m_rows(new ItemListModel(this)), m_blocks(new ItemListModel(this)),
@@ -40,6 +186,7 @@ SidebarModel::SidebarModel(QObject *parent)
     m_rows->setKeyFunction(kindKey);
     m_tree->setKeyFunction(kindKey);
     follow(&SidebarModel::sync, {&Session::derivedChanged, &Session::screenChanged});
+    prepareWithDocuments();
     sync();
 }
 
@@ -47,8 +194,11 @@ SidebarModel::~SidebarModel() = default;
 
 void SidebarModel::setSession(Session *session)
 {
+    if (Session *previous = this->session())
+        previous->documentWork().remove(this);
     Controller::setSession(session);
     follow(&SidebarModel::sync, {&Session::derivedChanged, &Session::screenChanged});
+    prepareWithDocuments();
     sync();
 }
 
@@ -62,7 +212,7 @@ QStringList SidebarModel::toggledFold(const QStringList &folded, const QString &
     return out;
 }
 
-Item SidebarModel::blockOf(const Session &s, const Item &project, const Items &chats, const QStringList &folded,
+Item SidebarModel::blockOf(const QString &lang, const Item &project, const Items &chats, const QStringList &folded,
                            const Items &devices)
 {
     const QString id = project.id();
@@ -82,8 +232,8 @@ Item SidebarModel::blockOf(const Session &s, const Item &project, const Items &c
         {QStringLiteral("temporary"), temporary},
         {QStringLiteral("tooltip"), device + QStringLiteral(" · ") + project.title()},
         {QStringLiteral("plusIcon"), temporary ? QStringLiteral("folder.badge.plus") : QStringLiteral("plus")},
-        {QStringLiteral("plusTip"), temporary ? s.l(QStringLiteral("创建项目"), QStringLiteral("Create project"))
-                                              : s.l(QStringLiteral("新会话"), QStringLiteral("New chat"))},
+        {QStringLiteral("plusTip"), temporary ? Texts::pick(lang, QStringLiteral("创建项目"), QStringLiteral("Create project"))
+                                              : Texts::pick(lang, QStringLiteral("新会话"), QStringLiteral("New chat"))},
     });
 }
 
@@ -100,7 +250,7 @@ Items SidebarModel::chatsIn(const Items &ordered, const QString &projectId) cons
 void SidebarModel::sync()
 {
     Session *s = session();
-    if (!s || !followChanges(*s))
+    if (!s || (!takePrepared(*s) && !followChanges(*s)))
         rebuildRows(s);
 
     m_noChats = !s || s->chats().isEmpty();
@@ -154,91 +304,97 @@ bool SidebarModel::followChanges(const Session &s)
 
 void SidebarModel::rebuildRows(Session *s)
 {
-    const Item prefs = s ? s->prefs() : Item();
-    const bool recent = prefs.yes(QStringLiteral("recent"));
-    m_source.built(s ? s->stateChanges() : StateChanges(), prefs, s ? s->lang() : QString());
-
-    // Only the list on show is kept: the other stays empty until the preference switches
-    // to it (each costs an ordering of every chat of the space).
-    // Recent list: pinned group, then the others, each in the saved recent order.
-    Items rows;
-    QStringList rowKeys;
-    if (s && recent) {
-        const Items chats = s->orderedChats(QStringLiteral("recentOrder"));
-        const QStringList pinList = prefs.labels(QStringLiteral("pins"));
-        const QSet<QString> pins(pinList.cbegin(), pinList.cend());
-        Items pinned, others;
-        for (const Item &chat : chats)
-            (pins.contains(chat.id()) ? pinned : others).append(chat);
-        const auto group = [&](const Items &members, const QString &id, const QString &title) {
-            if (members.isEmpty())
-                return;
-            rows.append(Item(heading(id, title)));
-            rowKeys.append(kHeadingKey + id);
-            for (const Item &chat : members) {
-                const QString chatId = chat.id();
-                rows.append(Item(chatRow(chat, chatId)));
-                rowKeys.append(kChatKey + chatId);
-            }
-        };
-        group(pinned, QStringLiteral("pinned"), s->l(QStringLiteral("已置顶"), QStringLiteral("Pinned")));
-        group(others, QStringLiteral("recent"), s->l(QStringLiteral("最近"), QStringLiteral("Recent")));
-    }
-    m_rows->setItems(rows, rowKeys);
-
-    // Project tree: every project in the saved project order, with its chats.
-    Items blocks;
-    Items tree;
-    QStringList treeKeys;
-    QSet<QString> seen;
-    const Items projects = s ? s->projects() : Items();
-    // The tree when shown; the chats of the projects someone asked for (chatsOf) always.
-    if (s && (!recent || !m_chats.isEmpty())) {
-        // One pass over the chats, not one per project.
-        QHash<QString, Items> chatsByProject;
-        for (const Item &chat : s->orderedChats(QStringLiteral("threadOrder")))
-            chatsByProject[chat[QStringLiteral("p")]].append(chat);
-        const QStringList folded = prefs.labels(QStringLiteral("folded"));
-        const Items devices = s->devices();
-        for (const Item &project : projects) {
-            const QString projectId = project.id();
-            const Items chats = chatsByProject.value(projectId);
-            seen.insert(projectId);
-            if (ItemListModel *model = m_chats.value(projectId))
-                model->setItems(chats);
-            if (recent)
-                continue;
-            const Item block = blockOf(*s, project, chats, folded, devices);
-            blocks.append(block);
-            const bool expanded = block.yes(QStringLiteral("expanded"));
-            QJsonObject row = block.fields();
-            row.insert(kKind, QStringLiteral("project"));
-            row.insert(QStringLiteral("shown"), expanded ? int(chats.size()) : 0);
-            tree.append(Item(row));
-            treeKeys.append(kProjectKey + projectId);
-            for (qsizetype i = 0; expanded && i < chats.size(); ++i) {
-                const QString chatId = chats[i].id();
-                QJsonObject chat = chatRow(chats[i], chatId);
-                chat.insert(QStringLiteral("project"), projectId);
-                chat.insert(QStringLiteral("first"), i == 0);
-                chat.insert(QStringLiteral("last"), i == chats.size() - 1);
-                tree.append(Item(chat));
-                treeKeys.append(kChatKey + chatId);
-            }
-        }
-    }
-    m_blocks->setItems(blocks);
-    m_tree->setItems(tree, treeKeys);
+    const Source in = s ? fromSession(*s, !m_chats.isEmpty()) : Source();
+    m_source.built(s ? s->stateChanges() : StateChanges(), in.prefs, in.lang);
+    const Built built = build(in);
+    m_rows->setItems(built.rows, built.rowKeys);
+    m_blocks->setItems(built.blocks, built.blockKeys);
+    m_tree->setItems(built.tree, built.treeKeys);
     for (auto it = m_chats.begin(); it != m_chats.end();) {
-        if (seen.contains(it.key())) {
+        if (s && at(in.projects, it.key()).id() == it.key()) {
+            it.value()->setItems(built.chatsByProject.value(it.key()));
             ++it;
             continue;
         }
         it.value()->deleteLater();
         it = m_chats.erase(it);
     }
+    m_recent = in.recent;
+}
 
-    m_recent = recent;
+void SidebarModel::prepareWithDocuments()
+{
+    if (Session *s = session())
+        s->documentWork().add(this, [this](const Item &prefs) { return prepareJob(prefs); });
+}
+
+DocumentWork::Job SidebarModel::prepareJob(const Item &prefs)
+{
+    Session *s = session();
+    // A project's own list is kept on the GUI thread (no view of the app asks for one).
+    if (!s || !m_chats.isEmpty())
+        return {};
+    return [self = QPointer<SidebarModel>(this), source = m_source, prefs, lang = s->lang(), rows = m_rows->snapshot(),
+            tree = m_tree->snapshot(), blocks = m_blocks->snapshot()](const DocumentWork::Document &doc) {
+        const RowSource::Follow follow = source.follow(doc.changes, prefs, lang);
+        if (follow == RowSource::Follow::Unchanged)
+            return DocumentWork::Delivery();
+        auto out = std::make_shared<Prepared>();
+        out->state = doc.changes.to;
+        out->source = source;
+        out->prefs = prefs;
+        out->lang = lang;
+        if (follow == RowSource::Follow::ChangedChats) {
+            // Each changed chat's row in each list that shows it, as followChanges makes it.
+            QList<std::pair<int, Item>> recentRows, treeRows;
+            for (const Item &chat : doc.changes.changed) {
+                const QString key = kChatKey + chat.id();
+                for (auto [list, changed] : {std::pair{&rows, &recentRows}, std::pair{&tree, &treeRows}}) {
+                    if (auto row = RowSource::withChat(*list, key, chat))
+                        changed->append(std::move(*row));
+                }
+            }
+            constexpr auto differ = ItemListModel::Contents::Differ;
+            out->rows = ItemListModel::planRows(rows, std::move(recentRows), differ);
+            out->tree = ItemListModel::planRows(tree, std::move(treeRows), differ);
+            out->blocks = ItemListModel::planRows(blocks, {}, differ);
+        } else {
+            const Built built = build(fromValues(doc.values, prefs, lang));
+            out->rebuilt = true;
+            out->rows = ItemListModel::plan(rows, built.rows, built.rowKeys);
+            out->tree = ItemListModel::plan(tree, built.tree, built.treeKeys);
+            out->blocks = ItemListModel::plan(blocks, built.blocks, built.blockKeys);
+        }
+        return DocumentWork::Delivery([self, out]() mutable {
+            if (self)
+                heap::releaseElsewhere(std::exchange(self->m_prepared, std::move(out)));
+            else
+                heap::releaseElsewhere(std::move(out));
+        });
+    };
+}
+
+bool SidebarModel::takePrepared(const Session &s)
+{
+    std::shared_ptr<Prepared> p = std::exchange(m_prepared, {});
+    if (!p)
+        return false;
+    const StateChanges &changes = s.stateChanges();
+    const bool current = p->state == changes.to && p->source == m_source && p->lang == s.lang()
+        && p->prefs.fields() == s.prefs().fields() && m_chats.isEmpty() && p->rows.version == m_rows->version()
+        && p->tree.version == m_tree->version() && p->blocks.version == m_blocks->version();
+    if (current) {
+        m_rows->apply(std::move(p->rows));
+        m_tree->apply(std::move(p->tree));
+        m_blocks->apply(std::move(p->blocks));
+        if (p->rebuilt)
+            m_source.built(changes, p->prefs, p->lang);
+        else
+            m_source.followed(changes);
+        m_recent = p->prefs.yes(QStringLiteral("recent"));
+    }
+    heap::releaseElsewhere(std::move(p));
+    return current;
 }
 
 ItemListModel *SidebarModel::chatsOf(const QString &projectId)

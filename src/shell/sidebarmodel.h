@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QVariantList>
+#include <memory>
 
+#include "core/documentwork.h"
 #include "core/itemlistmodel.h"
 #include "core/rowsource.h"
 #include "core/session.h"
@@ -93,7 +95,7 @@ public:
     // a folded one leaves it (every occurrence), the others keep their order.
     static QStringList toggledFold(const QStringList &folded, const QString &projectId);
     // One project's block as the tree shows it.
-    static Item blockOf(const Session &s, const Item &project, const Items &chats, const QStringList &folded,
+    static Item blockOf(const QString &lang, const Item &project, const Items &chats, const QStringList &folded,
                         const Items &devices);
 
 public slots:
@@ -107,9 +109,16 @@ signals:
     void hoveredRowChanged();
 
 private:
+    struct Prepared;
     Items chatsIn(const Items &ordered, const QString &projectId) const;
     void rebuildRows(Session *s);
     bool followChanges(const Session &s);
+    // Has the rows for each large document prepared on the document worker.
+    void prepareWithDocuments();
+    DocumentWork::Job prepareJob(const Item &prefs);
+    // Takes the rows prepared for the state held if everything they were made from is still
+    // so; false, with nothing changed, otherwise.
+    bool takePrepared(const Session &s);
     QVariantList screensNow() const;
     QVariantList footerNow() const;
     QVariantList spacesNow() const;
@@ -121,6 +130,8 @@ private:
     // A change of the state alone, with the same chats in the same places, touches the rows
     // of the changed chats only.
     RowSource m_source;
+    // Handed over with the document being applied, taken by the next sync.
+    std::shared_ptr<Prepared> m_prepared;
     bool m_recent = false;
     bool m_noChats = false;
     bool m_noProjects = false;
