@@ -250,7 +250,8 @@ Items SidebarModel::chatsIn(const Items &ordered, const QString &projectId) cons
 void SidebarModel::sync()
 {
     Session *s = session();
-    if (!s || (!takePrepared(*s) && !followChanges(*s)))
+    m_tookPrepared = s && takePrepared(*s);
+    if (!s || (!m_tookPrepared && !followChanges(*s)))
         rebuildRows(s);
 
     m_noChats = !s || s->chats().isEmpty();

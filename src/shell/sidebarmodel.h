@@ -76,6 +76,8 @@ public:
     QString email() const;
     bool accountSelected() const;
     QString hoveredRow() const { return m_hoveredRow; }
+    // Whether the last sync took rows prepared on the document worker (tests, benchmarks).
+    bool tookPrepared() const { return m_tookPrepared; }
 
     // The chats shown under one project, in the saved thread order, pinned first.
     Q_INVOKABLE ItemListModel *chatsOf(const QString &projectId);
@@ -132,6 +134,7 @@ private:
     RowSource m_source;
     // Handed over with the document being applied, taken by the next sync.
     std::shared_ptr<Prepared> m_prepared;
+    bool m_tookPrepared = false;
     bool m_recent = false;
     bool m_noChats = false;
     bool m_noProjects = false;

@@ -1,8 +1,13 @@
+#include "core/documentwork.h"
 #include "fixture.h"
 #include "listwatch.h"
+#include "sessiontesting.h"
 #include "shell/sidebarmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <functional>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +53,27 @@ QJsonObject withChats(QJsonObject doc, const std::function<void(QJsonArray &)> &
 QList<ItemListModel *> listsOf(SidebarModel &m)
 {
     return {m.rows(), m.tree(), m.blocks(), m.chatsOf("p1"), m.chatsOf("p2"), m.chatsOf("t1")};
+}
+
+// The fixture's space with `count` more chats spread over p1 and p2: a document large enough
+// to be prepared on the document worker.
+QJsonObject largeSpace(int count, const QString &revision, const QJsonObject &prefs, const QString &titles = "Chat")
+{
+    QJsonObject doc = space();
+    QJsonArray threads = doc.value("threads").toArray();
+    for (int i = 0; i < count; ++i)
+        threads.append(QJsonObject{{"id", QStringLiteral("c%1").arg(i)},
+                                   {"p", i % 2 ? "p1" : "p2"},
+                                   {"title", QStringLiteral("%1 %2 · 会话 🚀").arg(titles).arg(i)}});
+    doc.insert("threads", threads);
+    doc.insert("revision", revision);
+    doc.insert("user", QJsonObject{{"id", "u1"}, {"email", "builder@example.com"}, {"prefs", prefs}});
+    return doc;
+}
+
+ScriptedServer::Response stateAnswer(const QJsonObject &doc)
+{
+    return ScriptedServer::json(200, QJsonDocument(doc).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -474,6 +500,112 @@ private slots:
                 }
             }
         }
+    }
+
+    // A large document's rows are made on the document worker from what the lists showed when
+    // it was sent. They are taken only if all of that still holds when the document is
+    // applied; otherwise the rows are made again here. Either way the lists end as a fresh
+    // model's, without a reset.
+    void preparedRowsOnlyWhileCurrent_data()
+    {
+        QTest::addColumn<bool>("recent");
+        QTest::addColumn<bool>("added"); // a chat comes (rows rebuilt), else chats are retitled (rows followed)
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("taken");
+        for (const bool recent : {false, true}) {
+            for (const bool added : {true, false}) {
+                const auto row = [=](const char *name) -> QTestData & {
+                    return QTest::addRow("%s, %s, %s", recent ? "recent" : "tree", added ? "added" : "retitled", name)
+                        << recent << added << QString::fromLatin1(name);
+                };
+                row("nothing") << true;
+                row("preferences edited") << false;
+                row("language changed") << false;
+                row("project list asked") << false;
+                row("rows rewritten") << false;
+                row("state moved") << false;
+            }
+        }
+    }
+    void preparedRowsOnlyWhileCurrent()
+    {
+        QFETCH(bool, recent);
+        QFETCH(bool, added);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, taken);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        // A save of the preferences is still on its way when the document comes.
+        server.fallback("prefs", [](const auto &) {
+            ScriptedServer::Response pending;
+            pending.hang = true;
+            return pending;
+        });
+        // The worker is held once the sidebar has taken what it prepares from.
+        QSemaphore gate;
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        const auto open = qScopeGuard([&gate] { gate.release(100); });
+        SessionOptions options = testOptions(server.origin());
+        options.workers = &pool;
+        Session s(options);
+        s.setLang("en");
+        const QJsonObject prefs{{"recent", recent}};
+        QCOMPARE(scriptedSignIn(s, server, "tok", largeSpace(600, "r1", prefs)), QString());
+        SidebarModel m;
+        m.setSession(&s);
+        const QList<ItemListModel *> lists{m.rows(), m.tree(), m.blocks()};
+        std::vector<std::unique_ptr<ListWatch>> watches;
+        std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+        for (ItemListModel *list : lists) {
+            watches.push_back(std::make_unique<ListWatch>(list));
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                list, QAbstractItemModelTester::FailureReportingMode::QtTest));
+        }
+
+        bool scheduled = false;
+        QObject hold;
+        s.documentWork().add(&hold, [&](const Item &) {
+            if (!std::exchange(scheduled, true))
+                pool.start([&gate] { gate.acquire(); });
+            return DocumentWork::Job();
+        });
+        QJsonObject next = largeSpace(added ? 601 : 600, "r2", prefs, added ? "Chat" : "Renamed");
+        server.answer("state", stateAnswer(next));
+        QCoro::Task<> refresh = s.refresh();
+        QTRY_VERIFY(scheduled);
+        if (meanwhile == "preferences edited")
+            s.pref("folded", QStringList{"p2"});
+        else if (meanwhile == "language changed")
+            s.setLang("zh");
+        else if (meanwhile == "project list asked")
+            QVERIFY(m.chatsOf("p1"));
+        else if (meanwhile == "rows rewritten")
+            for (ItemListModel *list : lists)
+                QVERIFY(list->count() == 0 || list->updateRows({{0, list->get(0)}}, ItemListModel::Contents::Differ));
+        else if (meanwhile == "state moved")
+            s.setState(Item(largeSpace(599, "r1b", prefs)));
+        gate.release();
+        const auto out = waitDone(std::move(refresh));
+        QVERIFY(out.done && !out.error);
+        QCOMPARE(s.state()["revision"], QStringLiteral("r2"));
+        QCOMPARE(m.tookPrepared(), taken);
+
+        SidebarModel fresh;
+        fresh.setSession(&s);
+        const QList<ItemListModel *> expected{fresh.rows(), fresh.tree(), fresh.blocks()};
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            QCOMPARE(lists[i]->keys(), expected[i]->keys());
+            for (int row = 0; row < lists[i]->count(); ++row)
+                QCOMPARE(lists[i]->get(row).fields(), expected[i]->get(row).fields());
+            QCOMPARE(watches[i]->reset.count(), 0);
+        }
+        if (meanwhile == "project list asked")
+            QCOMPARE(keys(m.chatsOf("p1")), keys(fresh.chatsOf("p1")));
+        // Rows that only changed contents were changed in place, not moved or made again.
+        if (!added && meanwhile == "nothing")
+            for (const auto &w : watches)
+                QCOMPARE(w->structural(), 0);
     }
 
     // A poll that brings a changed document moves and updates rows but never resets the
