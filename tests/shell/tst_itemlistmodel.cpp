@@ -2,6 +2,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
@@ -52,6 +54,67 @@ QString idsOf(const ItemListModel &model)
     for (int i = 0; i < model.rowCount(); ++i)
         ids.append(model.data(model.index(i), ItemListModel::IdRole).toString());
     return ids.join(QLatin1Char(' '));
+}
+
+// What a view sees of a model: the rows as its signals describe them, each read from the
+// model when it is inserted or reported changed, and every signal in order.
+struct Mirror
+{
+    explicit Mirror(ItemListModel &m) : model(m)
+    {
+        for (int row = 0; row < m.count(); ++row)
+            rows.append(read(row));
+        QObject::connect(&m, &QAbstractItemModel::rowsInserted, &context, [this](const QModelIndex &, int first, int last) {
+            log.append(QStringLiteral("insert %1-%2").arg(first).arg(last));
+            for (int row = first; row <= last; ++row)
+                rows.insert(row, read(row));
+        });
+        QObject::connect(&m, &QAbstractItemModel::rowsRemoved, &context, [this](const QModelIndex &, int first, int last) {
+            log.append(QStringLiteral("remove %1-%2").arg(first).arg(last));
+            rows.remove(first, last - first + 1);
+        });
+        QObject::connect(&m, &QAbstractItemModel::rowsMoved, &context,
+                         [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
+                             log.append(QStringLiteral("move %1-%2 %3").arg(first).arg(last).arg(to));
+                             QCOMPARE(first, last);
+                             rows.move(first, to > first ? to - 1 : to);
+                         });
+        QObject::connect(&m, &QAbstractItemModel::dataChanged, &context,
+                         [this](const QModelIndex &first, const QModelIndex &last) {
+                             log.append(QStringLiteral("change %1-%2").arg(first.row()).arg(last.row()));
+                             for (int row = first.row(); row <= last.row(); ++row)
+                                 rows[row] = read(row);
+                         });
+        QObject::connect(&m, &QAbstractItemModel::modelReset, &context, [this] { log.append(QStringLiteral("reset")); });
+        QObject::connect(&m, &ItemListModel::itemsChanged, &context, [this] { log.append(QStringLiteral("items")); });
+        QObject::connect(&m, &ItemListModel::countChanged, &context, [this] { log.append(QStringLiteral("count")); });
+    }
+    QString read(int row) const
+    {
+        return model.data(model.index(row), ItemListModel::KeyRole).toString() + QLatin1Char('=')
+            + QString::fromUtf8(QJsonDocument(model.get(row).fields()).toJson(QJsonDocument::Compact));
+    }
+    QStringList expected(const Items &items) const
+    {
+        QStringList out;
+        for (const Item &item : items)
+            out.append(item.id() + QLatin1Char('=')
+                       + QString::fromUtf8(QJsonDocument(item.fields()).toJson(QJsonDocument::Compact)));
+        return out;
+    }
+
+    ItemListModel &model;
+    QObject context;
+    QStringList rows;
+    QStringList log;
+};
+
+QStringList idList(const Items &items)
+{
+    QStringList out;
+    for (const Item &item : items)
+        out.append(item.id());
+    return out;
 }
 
 } // namespace
@@ -175,6 +238,117 @@ private slots:
                 QCOMPARE(it.value().isValid() ? it.value().row() : -1, model.indexOf(it.key()));
         }
         QCOMPARE(resets.count(), 0);
+    }
+
+    // A change planned on another thread against a snapshot, then applied, gives the rows and
+    // the signals, in order, that the same change made here gives, and the signals describe
+    // the rows as they are at each step.
+    void plannedElsewhere_data()
+    {
+        QTest::addColumn<int>("ids");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<bool>("shuffle");
+        QTest::newRow("short lists, shuffled") << 12 << 200 << true;
+        QTest::newRow("long lists, shuffled") << 300 << 30 << true;
+        QTest::newRow("long lists, nudged") << 300 << 40 << false;
+    }
+    void plannedElsewhere()
+    {
+        QFETCH(int, ids);
+        QFETCH(int, rounds);
+        QFETCH(bool, shuffle);
+        ItemListModel here, elsewhere;
+        QAbstractItemModelTester tester(&elsewhere, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Mirror mirrorHere(here), mirror(elsewhere);
+        QRandomGenerator random(23);
+        for (int round = 0; round < rounds; ++round) {
+            QStringList pool;
+            for (int i = 0; i < ids; ++i)
+                if (random.bounded(3) != 0)
+                    pool.append(QString::number(i) + QLatin1Char(':') + QString::number(random.bounded(2)));
+            if (shuffle) {
+                std::shuffle(pool.begin(), pool.end(), random);
+            } else {
+                for (int n = 0; n < 5 && pool.size() > 1; ++n)
+                    pool.move(random.bounded(int(pool.size())), random.bounded(int(pool.size())));
+            }
+            const Items next = parse(pool.join(QLatin1Char(' ')));
+            here.setItems(next);
+            const ItemListModel::Snapshot snapshot = elsewhere.snapshot();
+            ItemListModel::Plan plan = QtConcurrent::run([&] { return ItemListModel::plan(snapshot, next, idList(next)); }).result();
+            QVERIFY(elsewhere.apply(std::move(plan)));
+            checkRows(elsewhere, next);
+            QCOMPARE(mirror.rows, mirror.expected(next));
+            QCOMPARE(mirror.log, mirrorHere.log);
+        }
+        QVERIFY(!mirror.log.contains(QStringLiteral("reset")));
+    }
+
+    // A plan is carried out only on the rows it was planned against: once the model has
+    // changed, it is refused and changes nothing.
+    void stalePlanRefused_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("nothing") << "" << true;
+        QTest::newRow("new rows") << "set" << false;
+        QTest::newRow("same rows again") << "same" << false;
+        QTest::newRow("a row replaced in place") << "update" << false;
+        QTest::newRow("a row found unchanged") << "unchanged" << true;
+        QTest::newRow("other keys") << "keyField" << false;
+    }
+    void stalePlanRefused()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, applied);
+        ItemListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setItems(parse("a b c d"));
+        const Items next = parse("d a:x e");
+        ItemListModel::Plan plan = ItemListModel::plan(model.snapshot(), next, idList(next));
+        if (meanwhile == "set")
+            model.setItems(parse("a b c"));
+        else if (meanwhile == "same")
+            model.setItems(parse("a b c d"));
+        else if (meanwhile == "update")
+            QVERIFY(model.updateRows({{1, parse("b:y").first()}}));
+        else if (meanwhile == "unchanged")
+            QVERIFY(model.updateRows({{1, parse("b").first()}}));
+        else if (meanwhile == "keyField")
+            model.setKeyField("title");
+        const QStringList before = model.keys();
+        const Items rowsBefore = [&] {
+            Items out;
+            for (int row = 0; row < model.count(); ++row)
+                out.append(model.get(row));
+            return out;
+        }();
+        Mirror mirror(model);
+        QCOMPARE(model.apply(std::move(plan)), applied);
+        if (applied) {
+            checkRows(model, next);
+            QVERIFY(!mirror.log.isEmpty());
+        } else {
+            QCOMPARE(model.keys(), before);
+            checkRows(model, rowsBefore);
+            QCOMPARE(mirror.log, QStringList{});
+        }
+    }
+
+    // Rows replaced in place by a plan: as updateRows, checked against the snapshot.
+    void rowsPlannedElsewhere()
+    {
+        ItemListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setItems(parse("a b c d e"));
+        Mirror mirror(model);
+        ItemListModel::Plan plan = ItemListModel::planRows(
+            model.snapshot(), {{3, parse("d:y").first()}, {1, parse("b:x").first()}, {2, parse("c").first()}, {7, parse("h").first()}},
+            ItemListModel::Contents::Compare);
+        QVERIFY(model.apply(std::move(plan)));
+        checkRows(model, parse("a b:x c d:y e"));
+        QCOMPARE(mirror.log, (QStringList{"change 1-1", "change 3-3", "items"}));
+        QCOMPARE(mirror.rows, mirror.expected(parse("a b:x c d:y e")));
     }
 
     void randomSequencesWithRepeats()
