@@ -109,6 +109,22 @@ struct Mirror
     QStringList log;
 };
 
+// About two thirds of `ids` ids, each with one of two titles, shuffled or with a few moves.
+Items randomList(QRandomGenerator &random, int ids, bool shuffle)
+{
+    QStringList pool;
+    for (int i = 0; i < ids; ++i)
+        if (random.bounded(3) != 0)
+            pool.append(QString::number(i) + QLatin1Char(':') + QString::number(random.bounded(2)));
+    if (shuffle) {
+        std::shuffle(pool.begin(), pool.end(), random);
+    } else {
+        for (int n = 0; n < 5 && pool.size() > 1; ++n)
+            pool.move(random.bounded(int(pool.size())), random.bounded(int(pool.size())));
+    }
+    return parse(pool.join(QLatin1Char(' ')));
+}
+
 QStringList idList(const Items &items)
 {
     QStringList out;
@@ -220,18 +236,8 @@ private slots:
         QRandomGenerator random(7);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         for (int round = 0; round < rounds; ++round) {
-            QStringList pool;
-            for (int i = 0; i < ids; ++i)
-                if (random.bounded(3) != 0)
-                    pool.append(QString::number(i) + QLatin1Char(':') + QString::number(random.bounded(2)));
-            if (shuffle) {
-                std::shuffle(pool.begin(), pool.end(), random);
-            } else {
-                for (int n = 0; n < 5 && pool.size() > 1; ++n)
-                    pool.move(random.bounded(int(pool.size())), random.bounded(int(pool.size())));
-            }
             const QHash<RowKey, QPersistentModelIndex> persistent = persistentRows(model);
-            const Items next = parse(pool.join(QLatin1Char(' ')));
+            const Items next = randomList(random, ids, shuffle);
             model.setItems(next);
             checkRows(model, next);
             for (auto it = persistent.cbegin(); it != persistent.cend(); ++it)
@@ -262,17 +268,7 @@ private slots:
         Mirror mirrorHere(here), mirror(elsewhere);
         QRandomGenerator random(23);
         for (int round = 0; round < rounds; ++round) {
-            QStringList pool;
-            for (int i = 0; i < ids; ++i)
-                if (random.bounded(3) != 0)
-                    pool.append(QString::number(i) + QLatin1Char(':') + QString::number(random.bounded(2)));
-            if (shuffle) {
-                std::shuffle(pool.begin(), pool.end(), random);
-            } else {
-                for (int n = 0; n < 5 && pool.size() > 1; ++n)
-                    pool.move(random.bounded(int(pool.size())), random.bounded(int(pool.size())));
-            }
-            const Items next = parse(pool.join(QLatin1Char(' ')));
+            const Items next = randomList(random, ids, shuffle);
             here.setItems(next);
             const ItemListModel::Snapshot snapshot = elsewhere.snapshot();
             ItemListModel::Plan plan = QtConcurrent::run([&] { return ItemListModel::plan(snapshot, next, idList(next)); }).result();
