@@ -180,13 +180,15 @@ void ItemListModel::setItems(const Items &items, const QStringList &keys)
 
 ItemListModel::Snapshot ItemListModel::snapshot() const { return {m_version, m_items, m_keys, m_rowOf}; }
 
-ItemListModel::Plan ItemListModel::plan(const Snapshot &from, const Items &items, const QStringList &keys)
+ItemListModel::Plan ItemListModel::plan(const Snapshot &from, const Items &items, const QStringList &keys,
+                                        const QList<bool> &same)
 {
-    Q_ASSERT(keys.size() == items.size());
-    return planTo(from, items, numbered(keys));
+    Q_ASSERT(keys.size() == items.size() && (same.isEmpty() || same.size() == items.size()));
+    return planTo(from, items, numbered(keys), same);
 }
 
-ItemListModel::Plan ItemListModel::planTo(const Snapshot &from, const Items &items, QList<RowKey> target)
+ItemListModel::Plan ItemListModel::planTo(const Snapshot &from, const Items &items, QList<RowKey> target,
+                                          const QList<bool> &same)
 {
     Plan plan;
     plan.version = from.version;
@@ -227,15 +229,18 @@ ItemListModel::Plan ItemListModel::planTo(const Snapshot &from, const Items &ite
     plan.stagingKeys = from.keys;
     placeRows(plan, items, target, remaining, int(oldIndex.size()));
 
-    // Rows that stay and whose contents differ, in contiguous ranges.
+    // Rows that stay and whose contents differ, in contiguous ranges. A shared record compares
+    // as slowly as a copy: what the caller knows to be the same is not compared.
+    const auto differs = [&](int k) {
+        return remaining[k] >= 0 && !same.value(k) && from.items[oldIndex[remaining[k]]].fields() != items[k].fields();
+    };
     for (int k = 0; k < n;) {
-        if (remaining[k] < 0 || from.items[oldIndex[remaining[k]]].fields() == items[k].fields()) {
+        if (!differs(k)) {
             ++k;
             continue;
         }
         int last = k;
-        while (last + 1 < n && remaining[last + 1] >= 0
-               && from.items[oldIndex[remaining[last + 1]]].fields() != items[last + 1].fields())
+        while (last + 1 < n && differs(last + 1))
             ++last;
         plan.changed.append({k, last});
         k = last + 1;

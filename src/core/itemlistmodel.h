@@ -86,8 +86,9 @@ public:
     };
     Snapshot snapshot() const;
     // The change from `from` to `items`, keyed by `keys` (one per item, as the key function or
-    // field would give them). Any thread.
-    static Plan plan(const Snapshot &from, const Items &items, const QStringList &keys);
+    // field would give them). Any thread. `same` (when not empty, one per item) marks the items
+    // the caller knows to equal the snapshot's row of their key: they are not compared.
+    static Plan plan(const Snapshot &from, const Items &items, const QStringList &keys, const QList<bool> &same = {});
     // Rows of `from` replaced in place, as updateRows would (rows out of range are skipped).
     // Any thread.
     static Plan planRows(const Snapshot &from, QList<std::pair<int, Item>> rows, Contents contents);
@@ -129,7 +130,7 @@ private:
     QString keyOf(const Item &item) const;
     QList<RowKey> keysOf(const Items &items) const;
     static QList<RowKey> numbered(const QStringList &keys);
-    static Plan planTo(const Snapshot &from, const Items &items, QList<RowKey> target);
+    static Plan planTo(const Snapshot &from, const Items &items, QList<RowKey> target, const QList<bool> &same = {});
     static void placeRows(Plan &plan, const Items &items, const QList<RowKey> &target, const QList<int> &from, int m);
     void rekey();
     void indexRows();

@@ -32,6 +32,8 @@ public:
         m_lang = lang;
     }
     void followed(const StateChanges &changes) { m_state = changes.to; }
+    // The serial of the state values the rows show.
+    quint64 state() const { return m_state; }
 
     friend bool operator==(const RowSource &a, const RowSource &b)
     {

@@ -331,6 +331,17 @@ private slots:
         }
     }
 
+    // Rows the caller marks as the same are not compared; the others are.
+    void planTakesSameRowsOnTrust()
+    {
+        ItemListModel model;
+        model.setItems(parse("a b c d"));
+        Mirror mirror(model);
+        const Items next = parse("a:x b:y c:z d");
+        QVERIFY(model.apply(ItemListModel::plan(model.snapshot(), next, idList(next), {false, true, false, false})));
+        QCOMPARE(mirror.log, (QStringList{"change 0-0", "change 2-2", "items"}));
+    }
+
     // Rows replaced in place by a plan: as updateRows, checked against the snapshot.
     void rowsPlannedElsewhere()
     {

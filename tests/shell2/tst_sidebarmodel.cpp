@@ -570,7 +570,10 @@ private slots:
                 pool.start([&gate] { gate.acquire(); });
             return DocumentWork::Job();
         });
+        // A chat comes and another is retitled, or every chat is retitled.
         QJsonObject next = largeSpace(added ? 601 : 600, "r2", prefs, added ? "Chat" : "Renamed");
+        if (added)
+            next = withField(next, "threads", "c1", "title", "Renamed 1");
         server.answer("state", stateAnswer(next));
         QCoro::Task<> refresh = s.refresh();
         QTRY_VERIFY(scheduled);
@@ -602,10 +605,16 @@ private slots:
         }
         if (meanwhile == "project list asked")
             QCOMPARE(keys(m.chatsOf("p1")), keys(fresh.chatsOf("p1")));
-        // Rows that only changed contents were changed in place, not moved or made again.
-        if (!added && meanwhile == "nothing")
-            for (const auto &w : watches)
+        // Rows that only changed contents were changed in place, not moved or made again;
+        // a retitled chat's row was reported changed, and of the others only a few.
+        for (const auto &w : watches) {
+            if (!added && meanwhile == "nothing")
                 QCOMPARE(w->structural(), 0);
+            if (w->model->indexOf("t/c1") >= 0)
+                QVERIFY(w->changedKeys().contains("t/c1"));
+            if (added && meanwhile == "nothing")
+                QVERIFY2(w->changedKeys().size() < 5, qPrintable(w->changedKeys().join(' ')));
+        }
     }
 
     // A poll that brings a changed document moves and updates rows but never resets the
