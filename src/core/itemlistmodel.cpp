@@ -181,14 +181,14 @@ void ItemListModel::setItems(const Items &items, const QStringList &keys)
 ItemListModel::Snapshot ItemListModel::snapshot() const { return {m_version, m_items, m_keys, m_rowOf}; }
 
 ItemListModel::Plan ItemListModel::plan(const Snapshot &from, const Items &items, const QStringList &keys,
-                                        const QList<bool> &same)
+                                        const Same &same)
 {
-    Q_ASSERT(keys.size() == items.size() && (same.isEmpty() || same.size() == items.size()));
+    Q_ASSERT(keys.size() == items.size());
     return planTo(from, items, numbered(keys), same);
 }
 
 ItemListModel::Plan ItemListModel::planTo(const Snapshot &from, const Items &items, QList<RowKey> target,
-                                          const QList<bool> &same)
+                                          const Same &same)
 {
     Plan plan;
     plan.version = from.version;
@@ -229,21 +229,20 @@ ItemListModel::Plan ItemListModel::planTo(const Snapshot &from, const Items &ite
     plan.stagingKeys = from.keys;
     placeRows(plan, items, target, remaining, int(oldIndex.size()));
 
-    // Rows that stay and whose contents differ, in contiguous ranges. A shared record compares
-    // as slowly as a copy: what the caller knows to be the same is not compared.
+    // Rows that stay and whose contents differ, in contiguous ranges.
     const auto differs = [&](int k) {
-        return remaining[k] >= 0 && !same.value(k) && from.items[oldIndex[remaining[k]]].fields() != items[k].fields();
+        if (remaining[k] < 0)
+            return false;
+        const Item &before = from.items[oldIndex[remaining[k]]];
+        return same ? !same(before, items[k]) : before.fields() != items[k].fields();
     };
-    for (int k = 0; k < n;) {
-        if (!differs(k)) {
-            ++k;
+    for (int k = 0; k < n; ++k) {
+        if (!differs(k))
             continue;
-        }
-        int last = k;
-        while (last + 1 < n && differs(last + 1))
-            ++last;
-        plan.changed.append({k, last});
-        k = last + 1;
+        if (!plan.changed.isEmpty() && plan.changed.last().second == k - 1)
+            plan.changed.last().second = k;
+        else
+            plan.changed.append({k, k});
     }
     plan.items = items;
     plan.keys = std::move(target);

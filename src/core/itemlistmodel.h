@@ -85,10 +85,12 @@ public:
         QList<std::pair<int, int>> changed; // runs of rows (first, last) whose contents differ
     };
     Snapshot snapshot() const;
+    // Whether a row that stays shows the same contents as before; by default its fields compared.
+    using Same = std::function<bool(const Item &before, const Item &now)>;
     // The change from `from` to `items`, keyed by `keys` (one per item, as the key function or
-    // field would give them). Any thread. `same` (when not empty, one per item) marks the items
-    // the caller knows to equal the snapshot's row of their key: they are not compared.
-    static Plan plan(const Snapshot &from, const Items &items, const QStringList &keys, const QList<bool> &same = {});
+    // field would give them). Any thread. `same` may answer from what the caller knows, where
+    // comparing the fields would cost more.
+    static Plan plan(const Snapshot &from, const Items &items, const QStringList &keys, const Same &same = {});
     // Rows of `from` replaced in place, as updateRows would (rows out of range are skipped).
     // Any thread.
     static Plan planRows(const Snapshot &from, QList<std::pair<int, Item>> rows, Contents contents);
@@ -130,7 +132,7 @@ private:
     QString keyOf(const Item &item) const;
     QList<RowKey> keysOf(const Items &items) const;
     static QList<RowKey> numbered(const QStringList &keys);
-    static Plan planTo(const Snapshot &from, const Items &items, QList<RowKey> target, const QList<bool> &same = {});
+    static Plan planTo(const Snapshot &from, const Items &items, QList<RowKey> target, const Same &same = {});
     static void placeRows(Plan &plan, const Items &items, const QList<RowKey> &target, const QList<int> &from, int m);
     void rekey();
     void indexRows();

@@ -178,33 +178,26 @@ Built build(const Source &in)
     return out;
 }
 
-// Which of `built` are chat rows the same as the row of their key in `shown`: a record the
-// change set found unchanged, in the same place within its project. The rows were built from
-// the state before `changes`.
-QList<bool> sameChatRows(const ItemListModel::Snapshot &shown, const Items &built, const QStringList &keys,
-                         const StateChanges &changes)
+// Whether a row shows the same as before, the rows before being built from the state before
+// `changes`: a chat's row when the change set found its record unchanged and its place in its
+// project is the same (a shared record compares as slowly as a copy), any other by its fields.
+ItemListModel::Same sameRow(const StateChanges &changes)
 {
     QSet<QString> changed;
     changed.reserve(changes.changed.size());
     for (const Item &chat : changes.changed)
         changed.insert(chat.id());
-    const QString place[] = {QStringLiteral("project"), QStringLiteral("first"), QStringLiteral("last")};
-    QList<bool> out(built.size(), false);
-    QHash<QString, int> seen; // a repeated key's rows are told apart by occurrence
-    for (qsizetype k = 0; k < built.size(); ++k) {
-        const QString &key = keys[k];
-        const int occurrence = seen[key]++;
-        if (!key.startsWith(kChatKey) || changed.contains(key.mid(kChatKey.size())))
-            continue;
-        const int row = shown.rowOf.value({key, occurrence}, -1);
-        if (row < 0)
-            continue;
-        const QJsonObject &before = shown.items[row].fields();
-        const QJsonObject &now = built[k].fields();
-        out[k] = std::all_of(std::begin(place), std::end(place),
-                             [&](const QString &field) { return before.value(field) == now.value(field); });
-    }
-    return out;
+    return [changed](const Item &before, const Item &now) {
+        const QJsonObject &a = before.fields();
+        const QJsonObject &b = now.fields();
+        if (b.value(kKind) != QLatin1String("chat") || changed.contains(now.id()))
+            return a == b;
+        for (const QString &field : {QStringLiteral("project"), QStringLiteral("first"), QStringLiteral("last")}) {
+            if (a.value(field) != b.value(field))
+                return false;
+        }
+        return true;
+    };
 }
 
 } // namespace
@@ -404,11 +397,9 @@ DocumentWork::Job SidebarModel::prepareJob(const Item &prefs)
             const Built built = build(fromValues(doc.values, prefs, lang));
             out->rebuilt = true;
             // The change set says which chats' records are the same as in the rows shown.
-            const bool known = doc.changes.from == source.state();
-            out->rows = ItemListModel::plan(rows, built.rows, built.rowKeys,
-                                            known ? sameChatRows(rows, built.rows, built.rowKeys, doc.changes) : QList<bool>());
-            out->tree = ItemListModel::plan(tree, built.tree, built.treeKeys,
-                                            known ? sameChatRows(tree, built.tree, built.treeKeys, doc.changes) : QList<bool>());
+            const ItemListModel::Same same = doc.changes.from == source.state() ? sameRow(doc.changes) : nullptr;
+            out->rows = ItemListModel::plan(rows, built.rows, built.rowKeys, same);
+            out->tree = ItemListModel::plan(tree, built.tree, built.treeKeys, same);
             out->blocks = ItemListModel::plan(blocks, built.blocks, built.blockKeys);
         }
         return DocumentWork::Delivery([self, out]() mutable {

@@ -331,15 +331,22 @@ private slots:
         }
     }
 
-    // Rows the caller marks as the same are not compared; the others are.
-    void planTakesSameRowsOnTrust()
+    // The caller may say which rows that stay show the same as before; new rows are not asked.
+    void planAsksCallerWhatIsSame()
     {
         ItemListModel model;
         model.setItems(parse("a b c d"));
         Mirror mirror(model);
-        const Items next = parse("a:x b:y c:z d");
-        QVERIFY(model.apply(ItemListModel::plan(model.snapshot(), next, idList(next), {false, true, false, false})));
-        QCOMPARE(mirror.log, (QStringList{"change 0-0", "change 2-2", "items"}));
+        const Items next = parse("a:x b:y e c:z d");
+        QStringList asked;
+        const auto same = [&asked](const Item &before, const Item &now) {
+            asked.append(before.id() + QLatin1Char('>') + now.id());
+            return now.id() == QLatin1String("b") || before.fields() == now.fields();
+        };
+        QVERIFY(model.apply(ItemListModel::plan(model.snapshot(), next, idList(next), same)));
+        QCOMPARE(asked, (QStringList{"a>a", "b>b", "c>c", "d>d"}));
+        QCOMPARE(mirror.log, (QStringList{"insert 2-2", "change 0-0", "change 3-3", "items", "count"}));
+        checkRows(model, next);
     }
 
     // Rows replaced in place by a plan: as updateRows, checked against the snapshot.
