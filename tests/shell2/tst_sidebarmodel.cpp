@@ -550,7 +550,13 @@ private slots:
         options.workers = &pool;
         Session s(options);
         s.setLang("en");
-        const QJsonObject prefs{{"recent", recent}};
+        // Saved orders and pins, so the worker orders as the session does.
+        const QJsonObject prefs{{"recent", recent},
+                                {"pins", QJsonArray{"c7", "c400", "gone"}},
+                                {"recentOrder", QJsonArray{"c5", "c3", "c400", "c5", "b"}},
+                                {"threadOrder", QJsonArray{"c9", "c2", "c7", "a"}},
+                                {"projectOrder", QJsonArray{"p2", "t1"}},
+                                {"folded", QJsonArray{"t1"}}};
         QCOMPARE(scriptedSignIn(s, server, "tok", largeSpace(600, "r1", prefs)), QString());
         SidebarModel m;
         m.setSession(&s);
