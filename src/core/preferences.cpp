@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSettings>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -128,11 +129,56 @@ void Preferences::adoptLanguage(bool wasSignedIn)
 
 Items Preferences::orderedChats(const QString &order) const
 {
-    const QStringList pinList = m_prefs.labels(QStringLiteral("pins"));
-    const QSet<QString> pinned(pinList.cbegin(), pinList.cend());
-    Items list = ordered(m_session.chats(), m_prefs.labels(order));
-    std::stable_partition(list.begin(), list.end(), [&pinned](const Item &chat) { return pinned.contains(chat.id()); });
-    return list;
+    return orderedChats(m_session.stateValues(), m_prefs, order);
+}
+
+Items Preferences::orderedChats(const StateValues &state, const Item &prefs, const QString &order)
+{
+    const Items &chats = state.chats;
+    const QStringList pins = prefs.labels(QStringLiteral("pins"));
+    const QStringList saved = prefs.labels(order);
+    if (chats.isEmpty() || (pins.isEmpty() && saved.isEmpty()))
+        return chats;
+    const qsizetype n = chats.size();
+    if (state.chatAt.size() != n) {
+        // Ids repeat: each chat's place comes from its own id.
+        const QSet<QString> pinned(pins.cbegin(), pins.cend());
+        Items list = ordered(chats, saved);
+        std::stable_partition(list.begin(), list.end(), [&pinned](const Item &chat) { return pinned.contains(chat.id()); });
+        return list;
+    }
+    // Every id names one chat, so the document's id map places the few saved and pinned ids
+    // without reading any chat's id: the saved ones first, in their first mention's order,
+    // then the rest in the document's order.
+    std::vector<qsizetype> sequence;
+    sequence.reserve(size_t(n));
+    std::vector<bool> placed(size_t(n), false);
+    for (const QString &id : saved) {
+        const auto it = state.chatAt.constFind(id);
+        if (it != state.chatAt.constEnd() && !placed[size_t(*it)]) {
+            placed[size_t(*it)] = true;
+            sequence.push_back(*it);
+        }
+    }
+    std::vector<bool> pinned(size_t(n), false);
+    bool anyPinned = false;
+    for (const QString &id : pins) {
+        const auto it = state.chatAt.constFind(id);
+        if (it != state.chatAt.constEnd())
+            anyPinned = pinned[size_t(*it)] = true;
+    }
+    if (sequence.empty() && !anyPinned)
+        return chats;
+    for (qsizetype i = 0; i < n; ++i)
+        if (!placed[size_t(i)])
+            sequence.push_back(i);
+    Items out;
+    out.reserve(n);
+    for (const bool first : {true, false})
+        for (const qsizetype i : sequence)
+            if (pinned[size_t(i)] == first)
+                out.append(chats.at(i));
+    return out;
 }
 
 bool Preferences::canMove(const QString &id, const QString &target, const QString &order) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "derivedvalues.h"
 #include "item.h"
 #include "lifetime.h"
 
@@ -44,6 +45,10 @@ public:
     QString quantity(qint64 count, const QString &unit, const QString &noun) const;
 
     Items orderedChats(const QString &order) const;
+    // The chats of `state` as `prefs` order them under `order` ("recentOrder", "threadOrder"):
+    // pinned first, each part by the saved order, chats it does not name last in the
+    // document's order. Pure, so any thread may call it.
+    static Items orderedChats(const StateValues &state, const Item &prefs, const QString &order);
     bool canMove(const QString &id, const QString &target, const QString &order) const;
     bool reorder(const QString &id, const QString &target, bool after, const QString &order);
     void pin(const QString &chatID);

@@ -2,12 +2,15 @@
 // the order rules as tables.
 #include "sessiontesting.h"
 
+#include "core/preferences.h"
+
 #include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 using Response = ScriptedServer::Response;
 
@@ -112,6 +115,55 @@ private slots:
         QFETCH(QStringList, expected);
         const auto s = local(parse(prefs));
         QCOMPARE(ids(s->orderedChats(order)), expected);
+    }
+
+    // The ordering by the document's id map equals sorting every chat by its saved place,
+    // then moving the pinned ones to the front.
+    void orderedChatsAsSorted_data()
+    {
+        QTest::addColumn<QByteArray>("threads");
+        QTest::addColumn<QByteArray>("prefs");
+        const QByteArray plain = R"([{"id":"a"},{"id":"b"},{"id":"c"},{"id":"d"},{"id":"e"}])";
+        QTest::newRow("empty prefs") << plain << QByteArray("{}");
+        QTest::newRow("no chats") << QByteArray("[]") << QByteArray(R"({"pins":["a"],"recentOrder":["b"]})");
+        QTest::newRow("pins only") << plain << QByteArray(R"({"pins":["d","b"]})");
+        QTest::newRow("order only") << plain << QByteArray(R"({"recentOrder":["e","c"]})");
+        QTest::newRow("unknown and repeated ids") << plain << QByteArray(R"({"recentOrder":["x","c","a","c","y","a"]})");
+        QTest::newRow("pins and order") << plain << QByteArray(R"({"pins":["e","a","zz"],"recentOrder":["a","d","e","b"]})");
+        QTest::newRow("pinned twice") << plain << QByteArray(R"({"pins":["c","c"],"recentOrder":["c","b"]})");
+        QTest::newRow("only unknown ids") << plain << QByteArray(R"({"pins":["q"],"recentOrder":["r","s"]})");
+        QTest::newRow("every chat named") << plain << QByteArray(R"({"recentOrder":["e","d","c","b","a"]})");
+        QTest::newRow("empty order list") << plain << QByteArray(R"({"pins":[],"recentOrder":[]})");
+        QTest::newRow("repeated chat ids")
+            << QByteArray(R"([{"id":"a","n":1},{"id":"b"},{"id":"a","n":2},{"id":"c"}])")
+            << QByteArray(R"({"pins":["a"],"recentOrder":["c","a"]})");
+        QTest::newRow("chats without ids")
+            << QByteArray(R"([{"n":1},{"id":"b"},{"n":2},{"id":""}])") << QByteArray(R"({"recentOrder":["b",""]})");
+        QTest::newRow("empty id named") << QByteArray(R"([{"id":"a"},{"id":""},{"id":"c"}])")
+                                        << QByteArray(R"({"pins":[""],"recentOrder":["c"]})");
+    }
+    void orderedChatsAsSorted()
+    {
+        QFETCH(QByteArray, threads);
+        QFETCH(QByteArray, prefs);
+        const QJsonObject doc{{"threads", QJsonDocument::fromJson(threads).array()}};
+        const auto values = StateValues::of(Item(doc));
+        const Item saved(parse(prefs));
+
+        const QStringList order = saved.labels("recentOrder");
+        const QStringList pins = saved.labels("pins");
+        const auto place = [&order](const Item &chat) {
+            const qsizetype at = order.indexOf(chat.id());
+            return at < 0 ? order.size() : at;
+        };
+        Items expected = values->chats;
+        std::stable_sort(expected.begin(), expected.end(), [&](const Item &a, const Item &b) { return place(a) < place(b); });
+        std::stable_partition(expected.begin(), expected.end(), [&pins](const Item &chat) { return pins.contains(chat.id()); });
+
+        const Items got = Preferences::orderedChats(*values, saved, "recentOrder");
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i].fields(), expected[i].fields());
     }
 
     void canMove_data()
