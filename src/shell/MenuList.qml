@@ -7,9 +7,12 @@ import Lumvark.Shell
 // entry of `model` (built only near the visible part, scrolling past `visibleRows`), then
 // an optional last row (`lastText`). Up, Down and Return work as in any menu.
 //   MenuPanel { contentItem: MenuList { model: rows; onChosen: (id) => open(id) } }
+// A menu that is closed most of the time sets `live` only while it shows: closed, the list
+// builds no rows and measures nothing, however often its model changes.
 Column {
     id: content
     required property ItemListModel model
+    property bool live: true
     property int visibleRows: 12
     // As wide as the widest title (measured, not built row by row), within the bounds every
     // menu keeps; longer titles are cut short.
@@ -24,9 +27,11 @@ Column {
     }
     Connections {
         target: content.model
+        enabled: content.live
         function onItemsChanged() { content.measure() }
     }
-    Component.onCompleted: measure()
+    Component.onCompleted: if (live) measure()
+    onLiveChanged: if (live) measure()
     property string lastText
     property bool lastShown: lastText !== ""
     readonly property alias list: list
@@ -50,7 +55,7 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: true
         highlightMoveDuration: 0
-        model: content.model
+        model: content.live ? content.model : null
         C.ScrollBar.vertical: C.ScrollBar {
             policy: list.count > content.visibleRows ? C.ScrollBar.AsNeeded : C.ScrollBar.AlwaysOff
         }

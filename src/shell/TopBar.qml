@@ -97,13 +97,19 @@ Item {
                 host: bar
                 objectName: "barChats"
                 listWidth: chatMenuList.implicitWidth
-                // The project's chats, then "New chat"; a project may hold thousands.
-                onAboutToShow: chatMenuList.reset()
+                // The project's chats, then "New chat"; a project may hold thousands, whose
+                // rows exist only while the menu shows.
+                onAboutToShow: {
+                    chatMenuList.live = true
+                    chatMenuList.reset()
+                }
+                onClosed: chatMenuList.live = false
                 // Made here and handed over, so the menu's content item holds no id of its own.
                 readonly property MenuList list: MenuList {
                     id: chatMenuList
                     objectName: "barChatList"
                     model: info.chats
+                    live: false
                     lastText: info.temporary ? "" : Texts.l(Session.lang, "新会话", "New chat")
                     onChosen: (id) => {
                         chatMenu.close()

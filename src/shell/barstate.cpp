@@ -78,11 +78,27 @@ bool BarState::followChats(const Session &s)
         if (m_chats->indexOf(id) >= 0)
             return false;
     QList<std::pair<int, Item>> rows;
-    for (const Item &chat : changes.changed)
-        if (const int row = m_chats->indexOf(chat.id()); row >= 0)
-            rows.append({row, chat});
-    if (!m_chats->updateRows(std::move(rows), ItemListModel::Contents::Differ))
-        return false;
+    if (changes.changed.size() <= m_chats->count()) {
+        for (const Item &chat : changes.changed)
+            if (const int row = m_chats->indexOf(chat.id()); row >= 0)
+                rows.append({row, chat});
+        if (!m_chats->updateRows(std::move(rows), ItemListModel::Contents::Differ))
+            return false;
+    } else {
+        // More changed chats than rows (a document that changes every chat): each row takes
+        // its chat's new record, and only those that differ are reported.
+        const StateValues &values = s.stateValues();
+        const QStringList keys = m_chats->keys();
+        rows.reserve(keys.size());
+        for (int row = 0; row < keys.size(); ++row) {
+            const qsizetype at = values.chatAt.value(keys.at(row), -1);
+            if (at < 0)
+                return false;
+            rows.append({row, values.chats.at(at)});
+        }
+        if (!m_chats->updateRows(std::move(rows), ItemListModel::Contents::Compare))
+            return false;
+    }
     m_chatsFrom = changes.to;
     return true;
 }

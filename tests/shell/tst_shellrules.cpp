@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QScopeGuard>
+#include <functional>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -570,6 +571,25 @@ private slots:
         QTest::newRow("removed") << without << QStringList{"c1"} << 0 << 1 << QStringList{};
         QTest::newRow("moved in") << edited("c2", "p", "p1") << QStringList{"c1", "c2", "c3"} << 1 << 0 << QStringList{};
         QTest::newRow("moved out") << edited("c1", "p", "p2") << QStringList{"c3"} << 0 << 1 << QStringList{};
+        // More changed chats than the menu has rows.
+        const auto everyChat = [&doc](const std::function<bool(const QString &id)> &touch) {
+            QJsonObject out = doc;
+            QJsonArray all = out.value("threads").toArray();
+            for (QJsonValueRef chat : all) {
+                QJsonObject record = chat.toObject();
+                if (touch(record.value("id").toString()))
+                    record.insert("updated", record.value("updated").toInteger() + 60);
+                chat = record;
+            }
+            out.insert("threads", all);
+            return out;
+        };
+        QTest::newRow("every chat changed") << everyChat([](const QString &) { return true; }) << both << 0 << 0
+                                            << QStringList{"c1", "c3"};
+        QTest::newRow("every other chat changed")
+            << everyChat([](const QString &id) { return id != "c1" && id != "c3"; }) << both << 0 << 0 << QStringList{};
+        QTest::newRow("every chat but one of the menu")
+            << everyChat([](const QString &id) { return id != "c1"; }) << both << 0 << 0 << QStringList{"c3"};
     }
     void barChatsFollowDocuments()
     {

@@ -717,8 +717,15 @@ private slots:
         QObject *menu = nullptr;
         QTRY_VERIFY(findAny(view, "barChatMenu"));
         QVERIFY((menu = findAny(view, "barChatMenu")->findChild<QObject *>("barChats")));
+        // Closed, the menu holds no rows, whatever the project holds.
+        const auto rowCount = [menu] {
+            auto *list = menu->findChild<QQuickItem *>("menuList");
+            return list ? list->property("count").toInt() : -1;
+        };
+        QCOMPARE(rowCount(), 0);
         QMetaObject::invokeMethod(menu, "open");
         QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(rowCount(), 2);
         // The chats are rows of a list inside the menu, then "New chat".
         auto texts = [menu] {
             QStringList out;
@@ -747,6 +754,8 @@ private slots:
         doc.insert("threads", threads);
         s->setState(Item(doc));
         QTRY_COMPARE(texts(), QStringLiteral("Explain the caching layer|Fix the login redirect loop|Newest|New chat"));
+        QMetaObject::invokeMethod(menu, "close");
+        QTRY_COMPARE(rowCount(), 0);
 
         // A temporary project's menu has no "New chat".
         s->open("p3", QString());
