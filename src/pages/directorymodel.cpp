@@ -67,6 +67,37 @@ DirectoryModel::Bucket DirectoryModel::bucketOf(qint64 updated, const QDateTime 
     return days > 7 ? Earlier : Week;
 }
 
+DirectoryModel::Days::Days(const QDateTime &now, const QTimeZone &zone) : m_now(now), m_zone(zone)
+{
+    const QDate today = now.toTimeZone(zone).date();
+    if (!today.isValid())
+        return;
+    const QDateTime starts[] = {today.startOfDay(zone), today.addDays(-1).startOfDay(zone), today.addDays(-7).startOfDay(zone)};
+    for (const QDateTime &start : starts)
+        if (!start.isValid())
+            return;
+    m_today = starts[0].toSecsSinceEpoch();
+    m_yesterday = starts[1].toSecsSinceEpoch();
+    m_week = starts[2].toSecsSinceEpoch();
+    m_bounded = true;
+}
+
+DirectoryModel::Bucket DirectoryModel::Days::of(qint64 updated) const
+{
+    // Clocks that jump across midnight can make a day start twice; near a boundary, and far
+    // from any date a calendar holds, the calendar decides.
+    constexpr qint64 margin = 26 * 3600;
+    constexpr qint64 farthest = qint64(1) << 40; // some 35,000 years
+    const auto near = [updated](qint64 boundary) { return updated > boundary - margin && updated < boundary + margin; };
+    if (!m_bounded || updated <= -farthest || updated >= farthest || near(m_today) || near(m_yesterday) || near(m_week))
+        return bucketOf(updated, m_now, m_zone);
+    if (updated >= m_today)
+        return Today;
+    if (updated >= m_yesterday)
+        return Yesterday;
+    return updated >= m_week ? Week : Earlier;
+}
+
 QList<QPair<DirectoryModel::Bucket, Items>>
 DirectoryModel::sections(const Items &chats, const QStringList &pins, const QStringList &recentOrder,
                          const QDateTime &now, const QTimeZone &zone)
@@ -77,11 +108,12 @@ DirectoryModel::sections(const Items &chats, const QStringList &pins, const QStr
     for (const Item &chat : chats)
         if (!pinned.contains(chat.id()) && ordered.contains(chat.id()))
             custom = true;
+    const Days days(now, zone);
     Items buckets[Earlier + 1];
     for (const Item &chat : chats) {
         Bucket bucket = Pinned;
         if (!pinned.contains(chat.id()))
-            bucket = custom ? Custom : bucketOf(chat.num(QStringLiteral("updated")), now, zone);
+            bucket = custom ? Custom : days.of(chat.num(QStringLiteral("updated")));
         buckets[bucket].append(chat);
     }
     QList<QPair<Bucket, Items>> out;
@@ -148,6 +180,7 @@ bool DirectoryModel::followChanges(const Session &s, const QDateTime &now)
         return true;
     // Each changed chat's row in place; a chat whose new time puts it in another dated
     // section moves, which only a rebuild and diff says.
+    const Days days(now, m_zone);
     QList<std::pair<int, Item>> rows;
     rows.reserve(changes.changed.size());
     for (const Item &chat : changes.changed) {
@@ -155,12 +188,12 @@ bool DirectoryModel::followChanges(const Session &s, const QDateTime &now)
         if (!row)
             continue; // in a folded card
         const auto bucket = row->second.fields().value(QStringLiteral("bucket"));
-        if (!bucket.isUndefined() && bucket.toInt() >= Today
-            && bucketOf(chat.num(QStringLiteral("updated")), now, m_zone) != bucket.toInt())
+        if (!bucket.isUndefined() && bucket.toInt() >= Today && days.of(chat.num(QStringLiteral("updated"))) != bucket.toInt())
             return false;
         rows.append(std::move(*row));
     }
-    if (!m_rows->updateRows(std::move(rows)))
+    // Each row holds a chat record the change set found different.
+    if (!m_rows->updateRows(std::move(rows), ItemListModel::Contents::Differ))
         return false;
     m_source.followed(changes);
     return true;

@@ -51,6 +51,21 @@ public:
     // The dated bucket of a chat updated at `updated` (Unix seconds), in whole calendar days
     // of `zone` up to `now`: today or later (or no date at all) is Today.
     static Bucket bucketOf(qint64 updated, const QDateTime &now, const QTimeZone &zone);
+    // bucketOf for many times and one `now`: the first second of today, yesterday and seven
+    // days ago are found once, so a time is placed by comparing numbers. A time within hours
+    // of a boundary, or beyond every calendar, is placed by bucketOf itself.
+    class Days
+    {
+    public:
+        Days(const QDateTime &now, const QTimeZone &zone);
+        Bucket of(qint64 updated) const;
+
+    private:
+        QDateTime m_now;
+        QTimeZone m_zone;
+        qint64 m_today = 0, m_yesterday = 0, m_week = 0;
+        bool m_bounded = false;
+    };
     // The recent mode's sections: non-empty buckets in order, each with its chats.
     static QList<QPair<Bucket, Items>> sections(const Items &chats, const QStringList &pins,
                                                 const QStringList &recentOrder, const QDateTime &now,

@@ -107,6 +107,38 @@ private slots:
         QCOMPARE(int(DirectoryModel::bucketOf(updated, now, kBerlin)), bucket);
     }
 
+    // Placing many times against one day's boundaries agrees with placing each alone, in
+    // zones whose clocks jump at midnight or skipped a whole day.
+    void daysAgreeWithBucketOf_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("now"); // wall-clock time in that zone
+        QTest::newRow("Berlin, noon") << QByteArray("Europe/Berlin") << "2026-03-10T12:00:00";
+        QTest::newRow("Berlin, after the clocks went forward") << QByteArray("Europe/Berlin") << "2026-03-30T00:10:00";
+        QTest::newRow("Havana, clocks change at midnight") << QByteArray("America/Havana") << "2025-11-03T08:00:00";
+        QTest::newRow("Havana, a day without midnight") << QByteArray("America/Havana") << "2025-03-10T00:30:00";
+        QTest::newRow("Apia, a week after a skipped day") << QByteArray("Pacific/Apia") << "2012-01-05T06:00:00";
+        QTest::newRow("Lord Howe, half-hour shift") << QByteArray("Australia/Lord_Howe") << "2026-04-06T01:00:00";
+        QTest::newRow("UTC") << QByteArray("UTC") << "2026-01-01T00:00:00";
+    }
+    void daysAgreeWithBucketOf()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, now);
+        const QTimeZone tz(zone);
+        QVERIFY(tz.isValid());
+        QDateTime clock = QDateTime::fromString(now, Qt::ISODate);
+        clock.setTimeZone(tz);
+        const DirectoryModel::Days days(clock, tz);
+        const qint64 at = clock.toSecsSinceEpoch();
+        QList<qint64> times{0, 1, -1, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                            qint64(1) << 40, -(qint64(1) << 40), at - 40 * 86400};
+        for (qint64 t = at - 10 * 86400; t < at + 2 * 86400; t += 7 * 60)
+            times.append(t);
+        for (const qint64 t : times)
+            QVERIFY2(days.of(t) == DirectoryModel::bucketOf(t, clock, tz), qPrintable(QString::number(t)));
+    }
+
     void sections_data()
     {
         QTest::addColumn<QStringList>("pins");
