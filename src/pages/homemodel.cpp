@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <vector>
 
 HomeLayout HomeLayout::of(double V, double P, double H, double composeHeight)
 {
@@ -49,32 +50,54 @@ HomeModel::HomeModel(Session *session, QObject *parent)
 
 HomeModel::~HomeModel() = default;
 
+namespace {
+
+// The first `count` projects by their first chat, each with that chat; projects without chats
+// follow in their own order. The walk ends once `count` projects have their chat.
+QList<std::pair<Item, Item>> projectsByFirstChat(const Items &projects, const Items &chats, qsizetype count)
+{
+    QHash<QString, QList<qsizetype>> places; // a repeated id stands at each of its places
+    for (qsizetype i = 0; i < projects.size(); ++i)
+        places[projects.at(i).id()].append(i);
+    std::vector<bool> placed(size_t(projects.size()), false);
+    QList<std::pair<Item, Item>> out;
+    qsizetype left = places.size();
+    for (const Item &chat : chats) {
+        if (out.size() >= count || left == 0)
+            break;
+        const auto found = places.constFind(chat[QStringLiteral("p")]);
+        if (found == places.constEnd() || placed[size_t(found->first())])
+            continue;
+        --left;
+        for (const qsizetype i : *found) {
+            placed[size_t(i)] = true;
+            out.append({projects.at(i), chat});
+        }
+    }
+    for (qsizetype i = 0; i < projects.size() && out.size() < count; ++i)
+        if (!placed[size_t(i)])
+            out.append({projects.at(i), Item()});
+    return out.mid(0, count);
+}
+
+} // namespace
+
 Items HomeModel::workRows(const Session &s, bool recent, qint64 now)
 {
     const Items chats = s.chats();
-    QStringList chatProjects;
-    chatProjects.reserve(chats.size());
-    for (const Item &chat : chats)
-        chatProjects.append(chat[QStringLiteral("p")]);
-    const Items projects = ordered(s.projects(), chatProjects);
+    const Items projects = s.projects();
     const Items devices = s.devices();
+    QList<std::pair<Item, Item>> picks; // project, chat
+    if (recent) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, chats.size()); ++i)
+            picks.append({at(projects, chats.at(i)[QStringLiteral("p")]), chats.at(i)});
+    } else {
+        picks = projectsByFirstChat(projects, chats, 3);
+    }
 
     Items rows;
-    const qsizetype n = std::min<qsizetype>(3, recent ? chats.size() : projects.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        Item project;
-        Item chat;
-        if (recent) {
-            chat = chats[i];
-            project = at(projects, chat[QStringLiteral("p")]);
-        } else {
-            project = projects[i];
-            for (const Item &c : chats)
-                if (c[QStringLiteral("p")] == project.id()) {
-                    chat = c;
-                    break;
-                }
-        }
+    for (qsizetype i = 0; i < picks.size(); ++i) {
+        const auto &[project, chat] = picks.at(i);
         QString title;
         QString subtitle;
         if (recent) {

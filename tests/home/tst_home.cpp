@@ -116,6 +116,49 @@ private slots:
         QCOMPARE(got, rows);
     }
 
+    // Projects mode over other documents: the projects (ids, in order) and the chats' projects.
+    void workListProjects_data()
+    {
+        QTest::addColumn<QStringList>("projects");
+        QTest::addColumn<QStringList>("chats"); // each chat's project
+        QTest::addColumn<QStringList>("rows");  // project id, then its first chat ("-" for none)
+        QTest::newRow("first chats far down") << QStringList{"a", "b", "c", "d"}
+                                              << QStringList{"d", "d", "x", "d", "b", "d", "c", "a"}
+                                              << QStringList{"d:0", "b:4", "c:6"};
+        QTest::newRow("fewer projects with chats") << QStringList{"a", "b", "c", "d"} << QStringList{"c", "c", "c"}
+                                                   << QStringList{"c:0", "a:-", "b:-"};
+        QTest::newRow("no chats") << QStringList{"a", "b"} << QStringList{} << QStringList{"a:-", "b:-"};
+        QTest::newRow("a repeated project id") << QStringList{"a", "b", "a", "c"} << QStringList{"c", "a", "b"}
+                                               << QStringList{"c:0", "a:1", "a:1"};
+        QTest::newRow("chats without a project") << QStringList{"a", "b", "c"} << QStringList{"", "zz", "b"}
+                                                 << QStringList{"b:2", "a:-", "c:-"};
+    }
+    void workListProjects()
+    {
+        QFETCH(QStringList, projects);
+        QFETCH(QStringList, chats);
+        QFETCH(QStringList, rows);
+        QJsonArray projectList, threads;
+        for (const QString &id : projects)
+            projectList.append(QJsonObject{{"id", id}, {"d", "d1"}});
+        for (qsizetype i = 0; i < chats.size(); ++i) {
+            QJsonObject chat{{"id", QString::number(i)}, {"title", QString::number(i)}};
+            if (!chats[i].isEmpty())
+                chat.insert("p", chats[i]);
+            threads.append(chat);
+        }
+        QJsonObject doc = document();
+        doc.insert("projects", projectList);
+        doc.insert("threads", threads);
+        Session s;
+        s.setState(Item(doc));
+        s.setSpace(QStringLiteral("s1"));
+        QStringList got;
+        for (const Item &row : HomeModel::workRows(s, false, 0))
+            got << row.str("projectID") + ":" + (row.yes("hasChat") ? row.str("chatID") : QStringLiteral("-"));
+        QCOMPARE(got, rows);
+    }
+
     void quotaCard_data()
     {
         QTest::addColumn<QJsonArray>("windows");
