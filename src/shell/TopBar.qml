@@ -20,7 +20,10 @@ Item {
 
     implicitHeight: 61
 
-    BarState { id: info }
+    BarState {
+        id: info
+        chatsShown: false
+    }
 
     function toggleSidebar() {
         layout.toggleSidebar()
@@ -100,16 +103,16 @@ Item {
                 // The project's chats, then "New chat"; a project may hold thousands, whose
                 // rows exist only while the menu shows.
                 onAboutToShow: {
-                    chatMenuList.live = true
+                    info.chatsShown = true
                     chatMenuList.reset()
                 }
-                onClosed: chatMenuList.live = false
+                onClosed: info.chatsShown = false
                 // Made here and handed over, so the menu's content item holds no id of its own.
                 readonly property MenuList list: MenuList {
                     id: chatMenuList
                     objectName: "barChatList"
                     model: info.chats
-                    live: false
+                    live: info.chatsShown
                     lastText: info.temporary ? "" : Texts.l(Session.lang, "新会话", "New chat")
                     onChosen: (id) => {
                         chatMenu.close()

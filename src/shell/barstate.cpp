@@ -45,9 +45,20 @@ QString BarState::chatTitle() const
     return s->current()[QStringLiteral("title")];
 }
 
+void BarState::setChatsShown(bool shown)
+{
+    if (shown == m_chatsShown)
+        return;
+    m_chatsShown = shown;
+    syncChats();
+    emit chatsShownChanged();
+}
+
 void BarState::syncChats()
 {
     const Session *s = session();
+    if (!m_chatsShown)
+        return;
     if (s && followChats(*s))
         return;
     Items rows;

@@ -24,6 +24,9 @@ class BarState : public Controller
     // to date through the document's change set, so a poll touches the rows of the chats it
     // changed only and no chat list is handed to QML.
     Q_PROPERTY(ItemListModel *chats READ chats CONSTANT)
+    // Whether anything shows the chat rows (the menu is open). While not, documents leave the
+    // rows as they are, and they are brought up to date when they show again.
+    Q_PROPERTY(bool chatsShown READ chatsShown WRITE setChatsShown NOTIFY chatsShownChanged)
     Q_PROPERTY(bool temporary READ temporary NOTIFY changed)
     Q_PROPERTY(bool hasChat READ hasChat NOTIFY changed)
     Q_PROPERTY(bool pinned READ pinned NOTIFY changed)
@@ -42,6 +45,8 @@ public:
     QString projectTitle() const;
     QString chatTitle() const;
     ItemListModel *chats() const { return m_chats; }
+    bool chatsShown() const { return m_chatsShown; }
+    void setChatsShown(bool shown);
     bool temporary() const;
     bool hasChat() const;
     bool pinned() const;
@@ -61,6 +66,7 @@ public:
 
 signals:
     void changed();
+    void chatsShownChanged();
 
 private:
     void syncChats();
@@ -70,4 +76,5 @@ private:
     // What the chat rows were built from: the state's values (by serial) and the project.
     quint64 m_chatsFrom = 0;
     QString m_chatsProject;
+    bool m_chatsShown = true;
 };

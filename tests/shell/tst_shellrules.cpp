@@ -620,6 +620,38 @@ private slots:
         QCOMPARE(watch.changedKeys(), changed);
     }
 
+    // While the menu is closed documents leave the rows alone; shown again, they are those
+    // of the document held.
+    void barChatsCatchUpWhenShown()
+    {
+        Session s;
+        load(s, teamDocument());
+        s.open("p1", "c1");
+        BarState bar(&s);
+        bar.setChatsShown(false);
+        ItemListModel *rows = bar.chats();
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QStringList before = rows->keys();
+        const ListWatch watch(rows);
+
+        QJsonObject next = teamDocument();
+        setIn(next, "threads", "c3", "title", "Caching, explained");
+        QJsonArray threads = next.value("threads").toArray();
+        threads.append(QJsonObject{{"id", "c7"}, {"p", "p1"}, {"title", "New one"}});
+        next.insert("threads", threads);
+        next.insert("revision", "r2");
+        s.setState(Item(next));
+        QCOMPARE(rows->keys(), before);
+        QCOMPARE(watch.inserted.count() + watch.changed.count(), 0);
+
+        bar.setChatsShown(true);
+        const BarState fresh(&s);
+        QCOMPARE(rows->keys(), (QStringList{"c1", "c3", "c7"}));
+        QCOMPARE(rows->keys(), fresh.chats()->keys());
+        for (int row = 0; row < rows->count(); ++row)
+            QCOMPARE(rows->get(row).fields(), fresh.chats()->get(row).fields());
+    }
+
     void barCounts_data()
     {
         QTest::addColumn<int>("online");
