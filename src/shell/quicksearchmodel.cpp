@@ -24,7 +24,7 @@ struct Finder
         // The first project of an id wins, should the document ever repeat one.
         for (const Item &project : std::as_const(projects)) {
             if (!byId.contains(project.id()))
-                byId.insert(project.id(), project);
+                byId.insert(project.id(), {project, project.title()});
         }
     }
 
@@ -36,18 +36,25 @@ struct Finder
         return QuickSearchModel::Hit{project, std::nullopt, projectLabel + device};
     }
 
+    // Every changed chat of a document may be asked: the project's title is looked up once
+    // per document, and the text a query searches is made in one buffer.
     std::optional<QuickSearchModel::Hit> chatHit(const Item &chat) const
     {
         const auto found = byId.constFind(chat[QStringLiteral("p")]);
         if (found == byId.constEnd())
             return std::nullopt;
-        const Item &project = *found;
+        const auto &[project, projectTitle] = *found;
         const QString model = chat[QStringLiteral("model")];
         const QString agent = Shell::agentName(chat[QStringLiteral("agent")]);
-        const QString text = QStringList{chat[QStringLiteral("title")], model, agent, project.title()}.join(QLatin1Char(' '));
-        if (!matches(text, query))
-            return std::nullopt;
-        return QuickSearchModel::Hit{project, chat, (model.isEmpty() ? agent : model) + dot + project.title()};
+        if (!query.isEmpty()) {
+            text.resize(0); // keeps the buffer, as clear() would not
+            for (const QString &part : {chat[QStringLiteral("title")], model, agent, projectTitle})
+                text.append(part).append(QLatin1Char(' '));
+            text.chop(1);
+            if (!matches(text, query))
+                return std::nullopt;
+        }
+        return QuickSearchModel::Hit{project, chat, (model.isEmpty() ? agent : model) + dot + projectTitle};
     }
 
     const QString dot = QStringLiteral(" · ");
@@ -55,7 +62,8 @@ struct Finder
     const Items projects;
     const Items devices;
     const QString projectLabel;
-    QHash<QString, Item> byId;
+    QHash<QString, std::pair<Item, QString>> byId; // the project and its title
+    mutable QString text;
 };
 
 Item rowOf(const QuickSearchModel::Hit &hit)
@@ -158,11 +166,12 @@ bool QuickSearchModel::followChanges(const Session &s)
     const Finder find(s, m_query);
     QList<std::pair<int, Hit>> hits;
     for (const Item &chat : changes.changed) {
-        const int row = m_hits->indexOf(chat.id());
+        const QString id = chat.id();
+        const int row = m_hits->indexOf(id);
         std::optional<Hit> hit = find.chatHit(chat);
         if (row < 0 && !hit)
             continue;
-        if (row < 0 || !hit || hitRow(chat.id()) != row)
+        if (row < 0 || !hit || hitRow(id) != row)
             return false;
         hits.append({row, std::move(*hit)});
     }
