@@ -6,10 +6,13 @@
 #include "blockmeter.h"
 #include "core/session.h"
 #include "livewindow.h"
+#include "shell/quicksearchmodel.h"
+#include "shots.h"
 #include "statedocument.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
@@ -99,6 +102,32 @@ void streamOneChat(benchmark::State &state)
     applyRounds(state, documents);
 }
 BENCHMARK(streamOneChat)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
+
+// Quick search open on a query that some titles hold, while each document changes every chat
+// (its time moves): the hits follow the change set. At 1x and 50x the chats.
+void applyWithSearch(benchmark::State &state)
+{
+    const StateShape shape = shapeAt(int(state.range(0)));
+    const QList<QByteArray> documents{makeStateDocument(shape, QStringLiteral("r1"), QStringLiteral("c1")),
+                                      makeStateDocument(shape, QStringLiteral("r2"), QStringLiteral("c1"))};
+    applyAndShow(makeStateDocument(shape, QStringLiteral("q%1").arg(state.range(0)), QStringLiteral("c1")));
+    Session *s = live->session();
+    s->setFinding(true);
+    live->nextFrame();
+    QQuickItem *search = visibleNamed(live->window()->contentItem(), QStringLiteral("quickSearch"));
+    auto *model = search ? search->property("model").value<QuickSearchModel *>() : nullptr;
+    if (!model) {
+        state.SkipWithError("quick search did not open");
+        return;
+    }
+    model->setQuery(QStringLiteral("sidebar"));
+    live->nextFrame();
+    applyRounds(state, documents);
+    state.counters["hits"] = model->count();
+    s->setFinding(false);
+    live->nextFrame();
+}
+BENCHMARK(applyWithSearch)->Arg(1)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // Memory after 50 applies of the 1x document, each a new revision.
 void residentAfterApplies(benchmark::State &state)
