@@ -4,6 +4,7 @@
 #include "core/session.h"
 
 #include <QJsonArray>
+#include <vector>
 
 namespace {
 
@@ -104,15 +105,22 @@ DirectoryModel::sections(const Items &chats, const QStringList &pins, const QStr
 {
     const QSet<QString> pinned(pins.cbegin(), pins.cend());
     const QSet<QString> ordered(recentOrder.cbegin(), recentOrder.cend());
+    // Each chat's id is read once, and not at all without pins or a saved order.
+    std::vector<bool> isPinned(size_t(chats.size()), false);
     bool custom = false;
-    for (const Item &chat : chats)
-        if (!pinned.contains(chat.id()) && ordered.contains(chat.id()))
-            custom = true;
+    if (!pinned.isEmpty() || !ordered.isEmpty()) {
+        for (qsizetype i = 0; i < chats.size(); ++i) {
+            const QString id = chats.at(i).id();
+            isPinned[size_t(i)] = pinned.contains(id);
+            custom = custom || (!isPinned[size_t(i)] && ordered.contains(id));
+        }
+    }
     const Days days(now, zone);
     Items buckets[Earlier + 1];
-    for (const Item &chat : chats) {
+    for (qsizetype i = 0; i < chats.size(); ++i) {
+        const Item &chat = chats.at(i);
         Bucket bucket = Pinned;
-        if (!pinned.contains(chat.id()))
+        if (!isPinned[size_t(i)])
             bucket = custom ? Custom : days.of(chat.num(QStringLiteral("updated")));
         buckets[bucket].append(chat);
     }
