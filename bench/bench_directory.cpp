@@ -183,6 +183,8 @@ BENCHMARK(directorySync)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(8);
+// 100,000 chats.
+BENCHMARK(directorySync)->ArgsProduct({{Projects, Recent}, {50}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A fast flick down from the top of the list, 96 px a frame (about 5,800 px/s at 60 frames a
 // second) for 400 frames or to the end, then jumps to the end and back to the top.
