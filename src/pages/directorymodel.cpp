@@ -1,7 +1,10 @@
 #include "directorymodel.h"
 
 #include "core/itemlistmodel.h"
+#include "core/heap.h"
+#include "core/preferences.h"
 #include "core/session.h"
+#include "core/texts.h"
 
 #include <QJsonArray>
 #include <vector>
@@ -40,6 +43,8 @@ DirectoryModel::DirectoryModel(Session *session, QObject *parent)
     m_rows->setKeyField(QStringLiteral("key"));
     // A language change comes as a derived change too.
     follow(&DirectoryModel::sync, {&Session::derivedChanged});
+    if (Session *s = this->session())
+        s->documentWork().add(this, [this](const Item &prefs) { return prepareJob(prefs); });
     sync();
 }
 
@@ -131,8 +136,11 @@ DirectoryModel::sections(const Items &chats, const QStringList &pins, const QStr
     return out;
 }
 
-QString DirectoryModel::bucketTitle(Bucket bucket) const
+QString DirectoryModel::bucketTitle(Bucket bucket, const QString &lang)
 {
+    const auto l = [&lang](const char *zh, const char *en) {
+        return Texts::pick(lang, QString::fromUtf8(zh), QString::fromUtf8(en));
+    };
     switch (bucket) {
     case Pinned: return l("已置顶", "Pinned");
     case Custom: return l("手动排序", "Custom order");
@@ -165,7 +173,8 @@ void DirectoryModel::sync()
                                                         : QString();
 
     const QDateTime now = m_now();
-    if (!followChanges(*s, now))
+    m_tookPrepared = takePrepared(*s, now);
+    if (!m_tookPrepared && !followChanges(*s, now))
         rebuildRows(*s, now, empty.isEmpty());
 
     if (recent != m_recent || title != m_title || summary != m_summary || empty != m_empty) {
@@ -177,6 +186,32 @@ void DirectoryModel::sync()
     }
 }
 
+namespace {
+
+// Each changed chat's row of `list` (the model or a snapshot of it) with its new record; none
+// when a chat's new time puts it in another dated section, which only a rebuild and diff
+// places.
+template<typename List>
+std::optional<QList<std::pair<int, Item>>> changedRows(const List &list, const StateChanges &changes,
+                                                       const DirectoryModel::Days &days)
+{
+    QList<std::pair<int, Item>> rows;
+    rows.reserve(changes.changed.size());
+    for (const Item &chat : changes.changed) {
+        auto row = RowSource::withChat(list, QStringLiteral("t/") + chat.id(), chat);
+        if (!row)
+            continue; // in a folded card
+        const auto bucket = row->second.fields().value(QStringLiteral("bucket"));
+        if (!bucket.isUndefined() && bucket.toInt() >= DirectoryModel::Today
+            && days.of(chat.num(QStringLiteral("updated"))) != bucket.toInt())
+            return std::nullopt;
+        rows.append(std::move(*row));
+    }
+    return rows;
+}
+
+} // namespace
+
 bool DirectoryModel::followChanges(const Session &s, const QDateTime &now)
 {
     const StateChanges &changes = s.stateChanges();
@@ -186,71 +221,161 @@ bool DirectoryModel::followChanges(const Session &s, const QDateTime &now)
         return false;
     if (follow == RowSource::Follow::Unchanged)
         return true;
-    // Each changed chat's row in place; a chat whose new time puts it in another dated
-    // section moves, which only a rebuild and diff says.
-    const Days days(now, m_zone);
-    QList<std::pair<int, Item>> rows;
-    rows.reserve(changes.changed.size());
-    for (const Item &chat : changes.changed) {
-        auto row = RowSource::withChat(*m_rows, QStringLiteral("t/") + chat.id(), chat);
-        if (!row)
-            continue; // in a folded card
-        const auto bucket = row->second.fields().value(QStringLiteral("bucket"));
-        if (!bucket.isUndefined() && bucket.toInt() >= Today && days.of(chat.num(QStringLiteral("updated"))) != bucket.toInt())
-            return false;
-        rows.append(std::move(*row));
-    }
+    auto rows = changedRows(*m_rows, changes, Days(now, m_zone));
     // Each row holds a chat record the change set found different.
-    if (!m_rows->updateRows(std::move(rows), ItemListModel::Contents::Differ))
+    if (!rows || !m_rows->updateRows(std::move(*rows), ItemListModel::Contents::Differ))
         return false;
     m_source.followed(changes);
     return true;
 }
 
+DirectoryModel::Built DirectoryModel::build(const Input &in)
+{
+    Built out;
+    const auto add = [&out](const QString &key, const QString &kind, QJsonObject fields) {
+        out.keys.append(key);
+        out.rows.append(row(key, kind, std::move(fields)));
+    };
+    const auto addChat = [&out](const Item &chat, const QString &order, bool last, int bucket = -1) {
+        out.rows.append(chatRow(chat, order, last, bucket));
+        out.keys.append(out.rows.last()[QStringLiteral("key")]);
+    };
+    if (in.shown && in.recent) {
+        const auto parts = sections(in.chats, in.prefs.labels(QStringLiteral("pins")),
+                                    in.prefs.labels(QStringLiteral("recentOrder")), in.now, in.zone);
+        for (const auto &[bucket, members] : parts) {
+            add(QStringLiteral("s/") + QString::number(bucket), QStringLiteral("section"),
+                {{QStringLiteral("title"), bucketTitle(bucket, in.lang)}});
+            for (qsizetype i = 0; i < members.size(); ++i)
+                addChat(members[i], QStringLiteral("recentOrder"), i + 1 == members.size(), bucket);
+        }
+    } else if (in.shown) {
+        QHash<QString, Items> grouped;
+        for (const Item &chat : in.chats)
+            grouped[chat[QStringLiteral("p")]].append(chat);
+        for (const Item &project : in.projects) {
+            const Items &members = grouped.value(project.id());
+            const bool expanded = !members.isEmpty() && !in.collapsed.contains(project.id());
+            const Item device = at(in.devices, project[QStringLiteral("d")]);
+            add(QStringLiteral("p/") + project.id(), QStringLiteral("project"),
+                {{QStringLiteral("id"), project.id()},
+                 {QStringLiteral("project"), project.fields()},
+                 {QStringLiteral("title"), project.title()},
+                 {QStringLiteral("count"), members.size()},
+                 {QStringLiteral("expanded"), expanded},
+                 {QStringLiteral("temporary"), project.yes(QStringLiteral("temporary"))},
+                 {QStringLiteral("device"), device.title()},
+                 {QStringLiteral("online"), device.yes(QStringLiteral("online"))},
+                 {QStringLiteral("last"), !expanded}});
+            if (expanded)
+                for (qsizetype i = 0; i < members.size(); ++i)
+                    addChat(members[i], QStringLiteral("threadOrder"), i + 1 == members.size());
+        }
+    }
+    return out;
+}
+
 void DirectoryModel::rebuildRows(const Session &s, const QDateTime &now, bool shown)
 {
     const Item prefs = s.prefs();
-    const bool recent = prefs.yes(QStringLiteral("recent"));
     m_stale = false;
     m_source.built(s.stateChanges(), prefs, s.lang());
     m_builtDay = now.toTimeZone(m_zone).date();
+    const bool recent = prefs.yes(QStringLiteral("recent"));
+    const Input in{recent,
+                   shown,
+                   s.projects(),
+                   s.devices(),
+                   shown ? s.orderedChats(recent ? QStringLiteral("recentOrder") : QStringLiteral("threadOrder")) : Items(),
+                   prefs,
+                   m_collapsed,
+                   now,
+                   m_zone,
+                   s.lang()};
+    const Built built = build(in);
+    m_rows->setItems(built.rows, built.keys);
+}
 
-    Items rows;
-    if (shown && recent) {
-        const Items chats = s.orderedChats(QStringLiteral("recentOrder"));
-        const auto parts = sections(chats, prefs.labels(QStringLiteral("pins")),
-                                    prefs.labels(QStringLiteral("recentOrder")), now, m_zone);
-        for (const auto &[bucket, members] : parts) {
-            rows.append(row(QStringLiteral("s/") + QString::number(bucket), QStringLiteral("section"),
-                            {{QStringLiteral("title"), bucketTitle(bucket)}}));
-            for (qsizetype i = 0; i < members.size(); ++i)
-                rows.append(chatRow(members[i], QStringLiteral("recentOrder"), i + 1 == members.size(), bucket));
+// Rows made on the document worker for one document, with what they were made from.
+struct DirectoryModel::Prepared
+{
+    quint64 state = 0; // the values they are for
+    RowSource source;  // what the rows showed when the document was sent
+    bool stale = false;
+    QDate builtDay;
+    Input in; // the document's part left out
+    bool rebuilt = false;
+    ItemListModel::Plan rows;
+};
+
+DocumentWork::Job DirectoryModel::prepareJob(const Item &prefs)
+{
+    const Session *s = session();
+    if (!s)
+        return {};
+    Input in{prefs.yes(QStringLiteral("recent")), false, {}, {}, {}, prefs, m_collapsed, m_now(), m_zone, s->lang()};
+    return [self = QPointer<DirectoryModel>(this), source = m_source, stale = m_stale, builtDay = m_builtDay,
+            in = std::move(in), rows = m_rows->snapshot()](const DocumentWork::Document &doc) {
+        const RowSource::Follow follow = source.follow(doc.changes, in.prefs, in.lang);
+        const QDate day = in.now.toTimeZone(in.zone).date();
+        const bool sameDay = !stale && day == builtDay;
+        if (sameDay && follow == RowSource::Follow::Unchanged)
+            return DocumentWork::Delivery();
+        auto out = std::make_shared<Prepared>();
+        out->state = doc.changes.to;
+        out->source = source;
+        out->stale = stale;
+        out->builtDay = builtDay;
+        out->in = in;
+        std::optional<QList<std::pair<int, Item>>> changed;
+        if (sameDay && follow == RowSource::Follow::ChangedChats)
+            changed = changedRows(rows, doc.changes, Days(in.now, in.zone));
+        if (changed) {
+            out->rows = ItemListModel::planRows(rows, std::move(*changed), ItemListModel::Contents::Differ);
+        } else {
+            Input full = in;
+            full.projects = ordered(doc.values.projects, in.prefs.labels(QStringLiteral("projectOrder")));
+            full.devices = doc.values.devices;
+            full.shown = !full.projects.isEmpty() && !(in.recent && doc.values.chats.isEmpty());
+            if (full.shown)
+                full.chats = Preferences::orderedChats(doc.values, in.prefs,
+                                                       in.recent ? QStringLiteral("recentOrder") : QStringLiteral("threadOrder"));
+            const Built built = build(full);
+            out->rebuilt = true;
+            out->rows = ItemListModel::plan(rows, built.rows, built.keys);
         }
-    } else if (shown) {
-        QHash<QString, Items> grouped;
-        for (const Item &chat : s.orderedChats(QStringLiteral("threadOrder")))
-            grouped[chat[QStringLiteral("p")]].append(chat);
-        const Items devices = s.devices();
-        for (const Item &project : s.projects()) {
-            const Items &members = grouped.value(project.id());
-            const bool expanded = !members.isEmpty() && !m_collapsed.contains(project.id());
-            const Item device = at(devices, project[QStringLiteral("d")]);
-            rows.append(row(QStringLiteral("p/") + project.id(), QStringLiteral("project"),
-                            {{QStringLiteral("id"), project.id()},
-                             {QStringLiteral("project"), project.fields()},
-                             {QStringLiteral("title"), project.title()},
-                             {QStringLiteral("count"), members.size()},
-                             {QStringLiteral("expanded"), expanded},
-                             {QStringLiteral("temporary"), project.yes(QStringLiteral("temporary"))},
-                             {QStringLiteral("device"), device.title()},
-                             {QStringLiteral("online"), device.yes(QStringLiteral("online"))},
-                             {QStringLiteral("last"), !expanded}}));
-            if (expanded)
-                for (qsizetype i = 0; i < members.size(); ++i)
-                    rows.append(chatRow(members[i], QStringLiteral("threadOrder"), i + 1 == members.size()));
+        return DocumentWork::Delivery([self, out]() mutable {
+            if (self)
+                heap::releaseElsewhere(std::exchange(self->m_prepared, std::move(out)));
+            else
+                heap::releaseElsewhere(std::move(out));
+        });
+    };
+}
+
+bool DirectoryModel::takePrepared(const Session &s, const QDateTime &now)
+{
+    std::shared_ptr<Prepared> p = std::exchange(m_prepared, {});
+    if (!p)
+        return false;
+    const StateChanges &changes = s.stateChanges();
+    const QDate day = now.toTimeZone(m_zone).date();
+    const bool current = p->state == changes.to && p->source == m_source && p->stale == m_stale
+        && p->builtDay == m_builtDay && p->in.lang == s.lang() && p->in.prefs.fields() == s.prefs().fields()
+        && p->in.collapsed == m_collapsed && p->in.zone == m_zone && p->in.now.toTimeZone(m_zone).date() == day
+        && p->rows.version == m_rows->version();
+    if (current) {
+        m_rows->apply(std::move(p->rows));
+        if (p->rebuilt) {
+            m_stale = false;
+            m_source.built(changes, p->in.prefs, p->in.lang);
+            m_builtDay = day;
+        } else {
+            m_source.followed(changes);
         }
     }
-    m_rows->setItems(rows);
+    heap::releaseElsewhere(std::move(p));
+    return current;
 }
 
 void DirectoryModel::activate(const QString &projectID)

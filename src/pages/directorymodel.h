@@ -8,8 +8,11 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include "core/documentwork.h"
 #include "core/itemlistmodel.h"
 #include "core/rowsource.h"
+
+#include <memory>
 
 // The projects-and-chats directory as one flat, keyed list for a ListView, so thousands of
 // chats cost only the rows on screen and a poll moves rows instead of rebuilding them:
@@ -70,10 +73,12 @@ public:
     static QList<QPair<Bucket, Items>> sections(const Items &chats, const QStringList &pins,
                                                 const QStringList &recentOrder, const QDateTime &now,
                                                 const QTimeZone &zone);
-    QString bucketTitle(Bucket bucket) const;
+    static QString bucketTitle(Bucket bucket, const QString &lang);
 
     // Tests fix the clock and the time zone; the page uses the system's.
     void setClock(std::function<QDateTime()> now, QTimeZone zone);
+    // Whether the last sync took rows prepared on the document worker (tests, benchmarks).
+    bool tookPrepared() const { return m_tookPrepared; }
 
 public slots:
     void sync();
@@ -82,14 +87,43 @@ signals:
     void changed();
 
 private:
+    // What the rows are made from, and the rows with their keys.
+    struct Input
+    {
+        bool recent = false;
+        bool shown = false;
+        Items projects; // in the saved order
+        Items devices;
+        Items chats; // in the mode's saved order, pinned first
+        Item prefs;
+        QSet<QString> collapsed;
+        QDateTime now;
+        QTimeZone zone;
+        QString lang;
+    };
+    struct Built
+    {
+        Items rows;
+        QStringList keys;
+    };
+    struct Prepared;
+    static Built build(const Input &in);
     bool followChanges(const Session &s, const QDateTime &now);
     void rebuildRows(const Session &s, const QDateTime &now, bool shown);
+    // Has the rows for each large document prepared on the document worker.
+    DocumentWork::Job prepareJob(const Item &prefs);
+    // Takes the rows prepared for the state held if everything they were made from is still
+    // so; false, with nothing changed, otherwise.
+    bool takePrepared(const Session &s, const QDateTime &now);
 
     ItemListModel *m_rows;
     // What the rows were last built from, and the day. A change of the state alone, with the
     // same chats in the same places and sections, touches the rows of the changed chats only.
     bool m_stale = true;
     RowSource m_source;
+    // Handed over with the document being applied, taken by the next sync.
+    std::shared_ptr<Prepared> m_prepared;
+    bool m_tookPrepared = false;
     QDate m_builtDay;
     QSet<QString> m_collapsed;
     std::function<QDateTime()> m_now;

@@ -2,9 +2,12 @@
 #include "core/session.h"
 #include "listwatch.h"
 #include "pages/directorymodel.h"
+#include "heldworker.h"
+#include "sessiontesting.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 namespace {
@@ -65,6 +68,21 @@ QJsonObject withField(QJsonObject doc, const char *list, const char *id, const c
 QJsonObject withThreads(QJsonObject doc, const QJsonArray &threads)
 {
     doc.insert("threads", threads);
+    return doc;
+}
+
+// The base document with `count` more chats, one a day back from 10 March, in both cards:
+// large enough to be prepared on the document worker.
+QJsonObject largeDocument(int count, const QString &revision, bool recent, const QString &titles = "Chat")
+{
+    QJsonArray threads = baseDocument().value("threads").toArray();
+    for (int i = 0; i < count; ++i)
+        threads.append(QJsonObject{{"id", QStringLiteral("x%1").arg(i)},
+                                   {"p", i % 2 ? "p1" : "p2"},
+                                   {"updated", at("2026-03-10T08:00:00") - (i % 40) * 86400},
+                                   {"title", QStringLiteral("%1 %2 · 会话 🚀").arg(titles).arg(i)}});
+    QJsonObject doc = document(threads, QJsonObject{{"recent", recent}});
+    doc.insert("revision", revision);
     return doc;
 }
 
@@ -311,6 +329,83 @@ private slots:
         changedKeys.sort();
         QCOMPARE(changedKeys, touched);
         QCOMPARE(header.count(), 0);
+    }
+
+    // A large document's rows are made on the document worker from what the page showed when
+    // it was sent, and taken only if all of that still holds when it is applied; otherwise the
+    // rows are made here. Either way they end as a fresh model's, without a reset.
+    void preparedRowsOnlyWhileCurrent_data()
+    {
+        QTest::addColumn<bool>("recent");
+        QTest::addColumn<QString>("next"); // "retitled" (rows followed), "added" (rows rebuilt), "moved a day"
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("taken");
+        for (const bool recent : {false, true}) {
+            for (const char *next : {"retitled", "added", "moved a day"}) {
+                const auto row = [=](const char *name) -> QTestData & {
+                    return QTest::addRow("%s, %s, %s", recent ? "recent" : "projects", next, name)
+                        << recent << QString::fromLatin1(next) << QString::fromLatin1(name);
+                };
+                row("nothing") << true;
+                row("language changed") << false;
+                row("card folded") << false;
+                row("a new day") << false;
+                row("rows rewritten") << false;
+            }
+        }
+    }
+    void preparedRowsOnlyWhileCurrent()
+    {
+        QFETCH(bool, recent);
+        QFETCH(QString, next);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, taken);
+        ScriptedServer server;
+        QVERIFY(server.listen());
+        HeldWorker worker;
+        SessionOptions options = testOptions(server.origin());
+        options.workers = worker.pool();
+        Session s(options);
+        s.setLang("en");
+        QCOMPARE(scriptedSignIn(s, server, "tok", largeDocument(600, "r1", recent)), QString());
+        QDateTime now = localTime("2026-03-10T12:00:00");
+        const auto clock = [&now] { return now; };
+        DirectoryModel m(&s, nullptr);
+        m.setClock(clock, kBerlin);
+        QAbstractItemModelTester tester(m.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const ListWatch watch(m.rows());
+
+        worker.holdNext(s);
+        QJsonObject doc = largeDocument(next == "added" ? 601 : 600, "r2", recent, next == "retitled" ? "Renamed" : "Chat");
+        if (next == "moved a day")
+            doc = withField(doc, "threads", "x3", "updated", at("2026-03-10T09:00:00"));
+        server.answer("state", ScriptedServer::json(200, QJsonDocument(doc).toJson(QJsonDocument::Compact)));
+        QCoro::Task<> refresh = s.refresh();
+        QTRY_VERIFY(worker.scheduled());
+        if (meanwhile == "language changed")
+            s.setLang("zh");
+        else if (meanwhile == "card folded")
+            m.activate("p1");
+        else if (meanwhile == "a new day")
+            now = now.addDays(1);
+        else if (meanwhile == "rows rewritten")
+            QVERIFY(m.rows()->updateRows({{0, m.rows()->get(0)}}, ItemListModel::Contents::Differ));
+        worker.release();
+        const auto out = waitDone(std::move(refresh));
+        QVERIFY(out.done && !out.error);
+        QCOMPARE(s.state()["revision"], QStringLiteral("r2"));
+        QCOMPARE(m.tookPrepared(), taken);
+
+        DirectoryModel fresh(&s, nullptr);
+        fresh.setClock(clock, kBerlin);
+        if (meanwhile == "card folded")
+            fresh.activate("p1");
+        QCOMPARE(keys(m), keys(fresh));
+        for (int row = 0; row < m.rows()->count(); ++row)
+            QCOMPARE(m.rows()->get(row).fields(), fresh.rows()->get(row).fields());
+        QCOMPARE(watch.reset.count(), 0);
+        if (next == "retitled" && meanwhile == "nothing")
+            QCOMPARE(watch.structural(), 0);
     }
 
     void emptyStates()
