@@ -1,7 +1,9 @@
 #include "quicksearchmodel.h"
 
+#include "core/heap.h"
 #include "core/itemlistmodel.h"
 #include "core/session.h"
+#include "core/texts.h"
 #include "shell.h"
 
 #include <QHash>
@@ -17,9 +19,9 @@ bool matches(const QString &text, const QString &query)
 // What a query matches in one document: its projects by id and the texts hits show.
 struct Finder
 {
-    Finder(const Session &s, const QString &query)
-        : query(query.trimmed()), projects(s.state().list(QStringLiteral("projects"))), devices(s.devices()),
-          projectLabel(s.l(QStringLiteral("项目"), QStringLiteral("Project")) + dot)
+    Finder(const StateValues &values, const QString &lang, const QString &query)
+        : query(query.trimmed()), projects(values.projects), devices(values.devices),
+          projectLabel(Texts::pick(lang, QStringLiteral("项目"), QStringLiteral("Project")) + dot)
     {
         // The first project of an id wins, should the document ever repeat one.
         for (const Item &project : std::as_const(projects)) {
@@ -87,25 +89,36 @@ Item rowOf(const QuickSearchModel::Hit &hit)
 QuickSearchModel::QuickSearchModel(QObject *parent) : Controller(parent), m_hits(new ItemListModel(this))
 {
     follow(&QuickSearchModel::sync, {&Session::derivedChanged});
+    prepareWithDocuments();
     sync();
 }
 
+QuickSearchModel::~QuickSearchModel() = default;
+
 void QuickSearchModel::setSession(Session *session)
 {
+    if (Session *previous = this->session())
+        previous->documentWork().remove(this);
     Controller::setSession(session);
     follow(&QuickSearchModel::sync, {&Session::derivedChanged});
+    prepareWithDocuments();
     sync();
 }
 
 QList<QuickSearchModel::Hit> QuickSearchModel::results(const Session &s, const QString &query)
 {
-    const Finder find(s, query);
+    return results(s.stateValues(), s.lang(), query);
+}
+
+QList<QuickSearchModel::Hit> QuickSearchModel::results(const StateValues &values, const QString &lang, const QString &query)
+{
+    const Finder find(values, lang, query);
     QList<Hit> hits;
     for (const Item &project : find.projects) {
         if (auto hit = find.projectHit(project))
             hits.append(std::move(*hit));
     }
-    for (const Item &chat : s.chats()) {
+    for (const Item &chat : values.chats) {
         if (auto hit = find.chatHit(chat))
             hits.append(std::move(*hit));
     }
@@ -117,7 +130,8 @@ void QuickSearchModel::sync()
     const QString before = activeId();
     const int beforeIndex = activeIndex();
     const Session *s = session();
-    if (!s || !followChanges(*s))
+    m_tookPrepared = s && takePrepared(*s);
+    if (!s || (!m_tookPrepared && !followChanges(*s)))
         rebuild(s);
     if (before != activeId() || beforeIndex != activeIndex())
         emit activeChanged();
@@ -140,6 +154,47 @@ void QuickSearchModel::rebuild(const Session *s)
         emit listHeightChanged();
 }
 
+namespace {
+
+// The hits of the changed chats of a document that only changes some chats' records, each
+// with its row, when none of them joins or leaves the hits; none otherwise. `list` is the
+// model or a snapshot of it, `rowOf` finds a key's row in it.
+template<typename RowOf>
+std::optional<QList<std::pair<int, QuickSearchModel::Hit>>> followedHits(const StateChanges &changes, const Finder &find,
+                                                                       const Items &shown, RowOf rowOf)
+{
+    if (changes.reordered || !changes.added.isEmpty() || changes.projectsChanged || changes.devicesChanged)
+        return std::nullopt;
+    // A project of a removed id may come first in the hits: then the search is made again.
+    for (const QString &id : changes.removed)
+        if (rowOf(id) >= 0)
+            return std::nullopt;
+    QList<std::pair<int, QuickSearchModel::Hit>> hits;
+    for (const Item &chat : changes.changed) {
+        const QString id = chat.id();
+        const int row = rowOf(id);
+        std::optional<QuickSearchModel::Hit> hit = find.chatHit(chat);
+        if (row < 0 && !hit)
+            continue;
+        // The row must be this chat's hit, not a project's of the same id.
+        if (row < 0 || !hit || shown.at(row)[QStringLiteral("kind")] != QLatin1String("chat"))
+            return std::nullopt;
+        hits.append({row, std::move(*hit)});
+    }
+    return hits;
+}
+
+QList<std::pair<int, Item>> rowsOf(const QList<std::pair<int, QuickSearchModel::Hit>> &hits)
+{
+    QList<std::pair<int, Item>> rows;
+    rows.reserve(hits.size());
+    for (const auto &[row, hit] : hits)
+        rows.append({row, rowOf(hit)});
+    return rows;
+}
+
+} // namespace
+
 // The same query, language and projects, and a document that only changes some chats'
 // records without any of them joining or leaving the hits: those hits are replaced in place.
 bool QuickSearchModel::followChanges(const Session &s)
@@ -149,43 +204,107 @@ bool QuickSearchModel::followChanges(const Session &s)
         return false;
     if (changes.to == m_builtFrom)
         return true;
-    // A new chat may be a hit; finding out costs what a search does.
-    if (changes.from != m_builtFrom || changes.reordered || !changes.added.isEmpty() || changes.projectsChanged
-        || changes.devicesChanged)
+    if (changes.from != m_builtFrom)
         return false;
-    // The row holding a chat's hit, or -1.
-    const auto hitRow = [this](const QString &id) {
-        const int row = m_hits->indexOf(id);
-        return row >= 0 && m_results[row].thread && m_results[row].thread->id() == id ? row : -1;
-    };
-    for (const QString &id : changes.removed) {
-        // A project of that id may come first in the hits: then the search is made again.
-        if (m_hits->indexOf(id) >= 0)
-            return false;
-    }
-    const Finder find(s, m_query);
-    QList<std::pair<int, Hit>> hits;
-    for (const Item &chat : changes.changed) {
-        const QString id = chat.id();
-        const int row = m_hits->indexOf(id);
-        std::optional<Hit> hit = find.chatHit(chat);
-        if (row < 0 && !hit)
-            continue;
-        if (row < 0 || !hit || hitRow(id) != row)
-            return false;
-        hits.append({row, std::move(*hit)});
-    }
-    QList<std::pair<int, Item>> rows;
-    rows.reserve(hits.size());
-    for (const auto &[row, hit] : std::as_const(hits))
-        rows.append({row, rowOf(hit)});
+    const Finder find(s.stateValues(), s.lang(), m_query);
+    auto hits = followedHits(changes, find, m_hits->items(), [this](const QString &id) { return m_hits->indexOf(id); });
     // Each holds a chat record the change set found different.
-    if (!m_hits->updateRows(std::move(rows), ItemListModel::Contents::Differ))
+    if (!hits || !m_hits->updateRows(rowsOf(*hits), ItemListModel::Contents::Differ))
         return false;
-    for (auto &[row, hit] : hits)
+    for (auto &[row, hit] : *hits)
         m_results[row] = std::move(hit);
     m_builtFrom = changes.to;
     return true;
+}
+
+// Hits found on the document worker for one document, with what they were found from.
+struct QuickSearchModel::Prepared
+{
+    quint64 state = 0; // the values they are for
+    quint64 from = 0;  // the values the hits showed when the document was sent
+    QString query;
+    QString lang;
+    bool rebuilt = false;
+    QList<Hit> results; // rebuilt: all of them; else the changed ones, by row
+    QList<std::pair<int, Hit>> followed;
+    ItemListModel::Plan rows;
+};
+
+void QuickSearchModel::prepareWithDocuments()
+{
+    if (Session *s = session())
+        s->documentWork().add(this, [this](const Item &) { return prepareJob(); });
+}
+
+DocumentWork::Job QuickSearchModel::prepareJob()
+{
+    const Session *s = session();
+    if (!s)
+        return {};
+    const bool sameSearch = m_query == m_builtQuery && s->lang() == m_builtLang;
+    return [self = QPointer<QuickSearchModel>(this), from = sameSearch ? m_builtFrom : 0, query = m_query, lang = s->lang(),
+            rows = m_hits->snapshot()](const DocumentWork::Document &doc) {
+        if (from != 0 && doc.changes.to == from)
+            return DocumentWork::Delivery();
+        auto out = std::make_shared<Prepared>();
+        out->state = doc.changes.to;
+        out->from = from;
+        out->query = query;
+        out->lang = lang;
+        const Finder find(doc.values, lang, query);
+        std::optional<QList<std::pair<int, Hit>>> hits;
+        if (from != 0 && doc.changes.from == from)
+            hits = followedHits(doc.changes, find, rows.items, [&rows](const QString &id) { return rows.rowOf.value({id, 0}, -1); });
+        if (hits) {
+            out->rows = ItemListModel::planRows(rows, rowsOf(*hits), ItemListModel::Contents::Differ);
+            out->followed = std::move(*hits);
+        } else {
+            out->rebuilt = true;
+            out->results = results(doc.values, lang, query);
+            Items items;
+            QStringList keys;
+            items.reserve(out->results.size());
+            for (const Hit &hit : std::as_const(out->results)) {
+                items.append(rowOf(hit));
+                keys.append(hit.identity());
+            }
+            out->rows = ItemListModel::plan(rows, items, keys);
+        }
+        return DocumentWork::Delivery([self, out]() mutable {
+            if (self)
+                heap::releaseElsewhere(std::exchange(self->m_prepared, std::move(out)));
+            else
+                heap::releaseElsewhere(std::move(out));
+        });
+    };
+}
+
+bool QuickSearchModel::takePrepared(const Session &s)
+{
+    std::shared_ptr<Prepared> p = std::exchange(m_prepared, {});
+    if (!p)
+        return false;
+    const bool current = p->state == s.stateChanges().to && p->query == m_query && p->lang == s.lang()
+        && (p->rebuilt || (p->from == m_builtFrom && m_query == m_builtQuery && s.lang() == m_builtLang))
+        && p->rows.version == m_hits->version();
+    if (current) {
+        const int oldCount = m_hits->count();
+        m_hits->apply(std::move(p->rows));
+        m_builtFrom = p->state;
+        if (p->rebuilt) {
+            m_results = std::move(p->results);
+            m_builtQuery = p->query;
+            m_builtLang = p->lang;
+            emit hitsChanged();
+            if (oldCount != m_hits->count())
+                emit listHeightChanged();
+        } else {
+            for (auto &[row, hit] : p->followed)
+                m_results[row] = std::move(hit);
+        }
+    }
+    heap::releaseElsewhere(std::move(p));
+    return current;
 }
 
 void QuickSearchModel::setQuery(const QString &query)

@@ -9,8 +9,11 @@
 #include <QQmlEngine>
 #include <optional>
 
+#include "core/documentwork.h"
 #include "core/itemlistmodel.h"
 #include "core/session.h"
+
+#include <memory>
 
 // The rules of the quick-search overlay: which projects and chats match the query, in what
 // order, which hit is active, the keys that move through them, and opening one.
@@ -44,10 +47,12 @@ public:
     };
 
     explicit QuickSearchModel(QObject *parent = nullptr);
+    ~QuickSearchModel() override;
 
     void setSession(Session *session);
 
     static QList<Hit> results(const Session &s, const QString &query);
+    static QList<Hit> results(const StateValues &values, const QString &lang, const QString &query);
 
     QString query() const { return m_query; }
     void setQuery(const QString &query);
@@ -59,6 +64,8 @@ public:
     qreal rowHeight() const { return m_rowHeight; }
     void setRowHeight(qreal height);
     qreal listHeight() const;
+    // Whether the last document's hits were found on the document worker (tests, benchmarks).
+    bool tookPrepared() const { return m_tookPrepared; }
 
     // Up (-1) and Down (+1), wrapping; nothing without hits.
     Q_INVOKABLE void move(int step);
@@ -81,9 +88,16 @@ signals:
     void listHeightChanged();
 
 private:
+    struct Prepared;
     void setSelection(std::optional<QString> selection);
     bool followChanges(const Session &s);
     void rebuild(const Session *s);
+    // Has the hits for each large document found on the document worker.
+    void prepareWithDocuments();
+    DocumentWork::Job prepareJob();
+    // Takes the hits found for the state held if the query, the language and the rows are
+    // still those they were found from; false, with nothing changed, otherwise.
+    bool takePrepared(const Session &s);
 
     ItemListModel *m_hits;
     QList<Hit> m_results;
@@ -94,5 +108,8 @@ private:
     QString m_builtQuery;
     QString m_builtLang;
     std::optional<QString> m_selection;
+    // Handed over with the document being applied, taken by the next sync.
+    std::shared_ptr<Prepared> m_prepared;
+    bool m_tookPrepared = false;
     qreal m_rowHeight = 54;
 };

@@ -360,14 +360,9 @@ private slots:
         QFETCH(QString, next);
         QFETCH(QString, meanwhile);
         QFETCH(bool, taken);
-        ScriptedServer server;
-        QVERIFY(server.listen());
-        HeldWorker worker;
-        SessionOptions options = testOptions(server.origin());
-        options.workers = worker.pool();
-        Session s(options);
-        s.setLang("en");
-        QCOMPARE(scriptedSignIn(s, server, "tok", largeDocument(600, "r1", recent)), QString());
+        HeldSession held;
+        QCOMPARE(held.signIn(largeDocument(600, "r1", recent)), QString());
+        Session &s = *held.session;
         QDateTime now = localTime("2026-03-10T12:00:00");
         const auto clock = [&now] { return now; };
         DirectoryModel m(&s, nullptr);
@@ -375,13 +370,11 @@ private slots:
         QAbstractItemModelTester tester(m.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         const ListWatch watch(m.rows());
 
-        worker.holdNext(s);
         QJsonObject doc = largeDocument(next == "added" ? 601 : 600, "r2", recent, next == "retitled" ? "Renamed" : "Chat");
         if (next == "moved a day")
             doc = withField(doc, "threads", "x3", "updated", at("2026-03-10T09:00:00"));
-        server.answer("state", ScriptedServer::json(200, QJsonDocument(doc).toJson(QJsonDocument::Compact)));
-        QCoro::Task<> refresh = s.refresh();
-        QTRY_VERIFY(worker.scheduled());
+        QCoro::Task<> refresh = held.refreshHeld(doc);
+        QTRY_VERIFY(held.worker.scheduled());
         if (meanwhile == "language changed")
             s.setLang("zh");
         else if (meanwhile == "card folded")
@@ -390,7 +383,7 @@ private slots:
             now = now.addDays(1);
         else if (meanwhile == "rows rewritten")
             QVERIFY(m.rows()->updateRows({{0, m.rows()->get(0)}}, ItemListModel::Contents::Differ));
-        worker.release();
+        held.worker.release();
         const auto out = waitDone(std::move(refresh));
         QVERIFY(out.done && !out.error);
         QCOMPARE(s.state()["revision"], QStringLiteral("r2"));

@@ -1,8 +1,11 @@
 #include "fixture.h"
+#include "heldworker.h"
 #include "listwatch.h"
+#include "sessiontesting.h"
 #include "shell/quicksearchmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +28,23 @@ QJsonObject many(int chats)
     for (int i = 0; i < chats; ++i)
         threads.append(QJsonObject{{"id", QString("c%1").arg(i)}, {"p", "p1"}, {"title", QString("Chat %1").arg(i)}});
     doc.insert("threads", threads);
+    return doc;
+}
+
+// `chats` chats "<title> <n>" in p1: a document large enough to be prepared on the document
+// worker.
+QJsonObject large(int chats, const QString &revision, const QString &title = "Chat")
+{
+    QJsonObject doc = many(chats);
+    QJsonArray threads = doc.value("threads").toArray();
+    for (QJsonValueRef chat : threads) {
+        QJsonObject record = chat.toObject();
+        record.insert("title", record.value("title").toString().replace("Chat", title));
+        chat = record;
+    }
+    doc.insert("threads", threads);
+    doc.insert("revision", revision);
+    doc.insert("user", QJsonObject{{"id", "u1"}, {"email", "builder@example.com"}});
     return doc;
 }
 
@@ -266,6 +286,72 @@ private slots:
     // While open, the hits follow each document as a search made afresh would find them; a
     // document that only changes some hits' records replaces those rows in place and keeps the
     // chosen hit.
+    // While quick search is open, a large document's hits are found on the document worker
+    // from the query, the language and the rows shown when it was sent, and taken only if all
+    // of that still holds when it is applied; otherwise they are found here. Either way they
+    // end as a fresh model's, without a reset.
+    void preparedHitsOnlyWhileCurrent_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("taken");
+        // Every chat retitled, its hits the same (followed); a chat added (searched again); a
+        // chat joining the hits (searched again).
+        for (const char *next : {"retitled", "added", "joined"}) {
+            const auto row = [=](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", next, name) << QString::fromLatin1(next) << QString::fromLatin1(name);
+            };
+            row("nothing") << true;
+            row("query typed") << false;
+            row("language changed") << false;
+            row("rows rewritten") << false;
+        }
+    }
+    void preparedHitsOnlyWhileCurrent()
+    {
+        QFETCH(QString, next);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, taken);
+        HeldSession held;
+        QCOMPARE(held.signIn(large(600, "r1")), QString());
+        Session &s = *held.session;
+        QuickSearchModel m;
+        m.setSession(&s);
+        m.setQuery("chat 1");
+        QVERIFY(m.count() > 100);
+        ItemListModel *rows = m.hits();
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const ListWatch watch(rows);
+
+        QJsonObject doc = large(next == "added" ? 601 : 600, "r2", next == "retitled" ? "Chat ✓ Chat" : "Chat");
+        if (next == "joined")
+            doc = withField(doc, "threads", "c5", "title", "Chat 1 now");
+        QCoro::Task<> refresh = held.refreshHeld(doc);
+        QTRY_VERIFY(held.worker.scheduled());
+        if (meanwhile == "query typed")
+            m.setQuery("chat 2");
+        else if (meanwhile == "language changed")
+            s.setLang("zh");
+        else if (meanwhile == "rows rewritten")
+            QVERIFY(rows->updateRows({{0, rows->get(0)}}, ItemListModel::Contents::Differ));
+        held.worker.release();
+        const auto out = waitDone(std::move(refresh));
+        QVERIFY(out.done && !out.error);
+        QCOMPARE(s.state()["revision"], QStringLiteral("r2"));
+        QCOMPARE(m.tookPrepared(), taken);
+
+        QuickSearchModel fresh;
+        fresh.setSession(&s);
+        fresh.setQuery(m.query());
+        QCOMPARE(rows->keys(), fresh.hits()->keys());
+        for (int row = 0; row < rows->count(); ++row)
+            QCOMPARE(rows->get(row).fields(), fresh.hits()->get(row).fields());
+        QCOMPARE(m.count(), fresh.count());
+        QCOMPARE(watch.reset.count(), 0);
+        if (next == "retitled" && meanwhile == "nothing")
+            QCOMPARE(watch.structural(), 0);
+    }
+
     void followsDocuments_data()
     {
         QTest::addColumn<QString>("query");

@@ -2,10 +2,14 @@
 
 #include "core/documentwork.h"
 #include "core/session.h"
+#include "scriptedserver.h"
+#include "sessiontesting.h"
 
+#include <QJsonDocument>
 #include <QObject>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <memory>
 #include <utility>
 
 // The document worker of a session under test, held once the controllers have given it
@@ -42,4 +46,35 @@ private:
     QThreadPool m_pool;
     QObject m_owner;
     bool m_scheduled = false;
+};
+
+// A session signed in against a scripted relay, in English, whose document worker is held
+// by `worker` when asked.
+struct HeldSession
+{
+    ScriptedServer server;
+    std::unique_ptr<Session> session;
+    // Last, so its worker is let go and done before the session goes.
+    HeldWorker worker;
+
+    // Signs in with `first` as the first document; what failed, or "".
+    QString signIn(const QJsonObject &first)
+    {
+        if (!server.listen())
+            return QStringLiteral("listen");
+        SessionOptions options = testOptions(server.origin());
+        options.workers = worker.pool();
+        session = std::make_unique<Session>(options);
+        session->setLang(QStringLiteral("en"));
+        return scriptedSignIn(*session, server, "tok", first);
+    }
+    // Has the next refresh fetch `document`, holds the worker once it is given its work, and
+    // starts the refresh.
+    QCoro::Task<> refreshHeld(const QJsonObject &document)
+    {
+        worker.holdNext(*session);
+        server.answer(QStringLiteral("state"),
+                      ScriptedServer::json(200, QJsonDocument(document).toJson(QJsonDocument::Compact)));
+        return session->refresh();
+    }
 };
