@@ -2,6 +2,7 @@
 
 #include "core/heap.h"
 #include "core/itemlistmodel.h"
+#include "core/preferences.h"
 #include "core/session.h"
 #include "core/texts.h"
 #include "shell.h"
@@ -69,16 +70,6 @@ Source fromSession(const Session &s, bool projectLists)
     return out;
 }
 
-// The chats in one saved order, pinned ones first, as the session orders them.
-Items orderedChats(const Items &chats, const Item &prefs, const QString &order)
-{
-    const QStringList pinList = prefs.labels(QStringLiteral("pins"));
-    const QSet<QString> pinned(pinList.cbegin(), pinList.cend());
-    Items list = ordered(chats, prefs.labels(order));
-    std::stable_partition(list.begin(), list.end(), [&pinned](const Item &chat) { return pinned.contains(chat.id()); });
-    return list;
-}
-
 Source fromValues(const StateValues &values, const Item &prefs, const QString &lang)
 {
     Source out;
@@ -89,9 +80,9 @@ Source fromValues(const StateValues &values, const Item &prefs, const QString &l
     out.projects = ordered(values.projects, prefs.labels(QStringLiteral("projectOrder")));
     out.devices = values.devices;
     if (out.recent)
-        out.recentChats = orderedChats(values.chats, prefs, QStringLiteral("recentOrder"));
+        out.recentChats = Preferences::orderedChats(values, prefs, QStringLiteral("recentOrder"));
     else
-        out.threadChats = orderedChats(values.chats, prefs, QStringLiteral("threadOrder"));
+        out.threadChats = Preferences::orderedChats(values, prefs, QStringLiteral("threadOrder"));
     return out;
 }
 
