@@ -3,7 +3,8 @@
 //   while the page shows projects or recent chats, measured through to the next frame, with
 //   the chat screen as the baseline; "block_ms" is the GUI thread's longest stretch away from
 //   its event loop;
-// - the page's own list rebuild for such a document, timed apart from the views;
+// - the GUI thread's share of the page's own list for such a document, timed apart from the
+//   views;
 // - scrolling the whole list as a fast flick does, frame by frame: the worst frame.
 // Arguments: mode (0 the chat screen, 1 projects, 2 recent), then the scale.
 #include "blockmeter.h"
@@ -136,9 +137,10 @@ BENCHMARK(applyWithPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(8);
 
-// What the page's list costs per document by itself: a model of its own that holds the last
-// document's rows syncs to the next one (every chat row changed), then to the same one again
-// (nothing changed: the rows are built and compared only).
+// What the page's list costs the GUI thread per document by itself: a model of its own that
+// holds the last document's rows syncs to the next one (every chat row changed; a large
+// document's rows come made on the document worker), then to the same one again (nothing
+// changed).
 void directorySync(benchmark::State &state)
 {
     const auto mode = Mode(state.range(0));
