@@ -120,10 +120,15 @@ void applyWithSearch(benchmark::State &state)
         state.SkipWithError("quick search did not open");
         return;
     }
+    // A query typed with the overlay open searches every chat here.
+    QElapsedTimer typed;
+    typed.start();
     model->setQuery(QStringLiteral("sidebar"));
+    const double queryMs = typed.nsecsElapsed() / 1e6;
     live->nextFrame();
     applyRounds(state, documents);
     state.counters["hits"] = model->count();
+    state.counters["query_ms"] = queryMs;
     s->setFinding(false);
     live->nextFrame();
 }
