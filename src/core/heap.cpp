@@ -1,6 +1,8 @@
 #include "heap.h"
 
+#include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -14,6 +16,20 @@ QThreadPool *documentThread()
     static QThreadPool pool;
     static const bool ready = [] {
         pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    Q_UNUSED(ready)
+    return &pool;
+}
+
+QThreadPool *parseThreads()
+{
+    static QThreadPool pool;
+    static const bool ready = [] {
+        // Past three, the parse of a busy space's answer gains little and takes cores from
+        // the rest of the app.
+        pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
         pool.setExpiryTimeout(-1);
         return true;
     }();

@@ -22,6 +22,10 @@ void keepLargeBlocksApart();
 // thread reuses the pages of the document it freed last for the next.
 QThreadPool *documentThread();
 
+// The threads that parse pieces of a large answer beside the document thread: a few, and
+// always the same ones, so their arenas stay few and are reused by the next answer.
+QThreadPool *parseThreads();
+
 // Drops `value` on the document thread: the last reference to a parsed state document of a
 // busy space takes milliseconds to free. Only for values whose copies are safe across
 // threads (Qt's implicitly shared JSON and containers).

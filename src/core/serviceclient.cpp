@@ -1,5 +1,6 @@
 #include "serviceclient.h"
 
+#include "documentparser.h"
 #include "heap.h"
 #include "neterror.h"
 #include "signintoken.h"
@@ -29,11 +30,7 @@ constexpr qint64 workerParseBytes = 256 * 1024;
 
 bool s_loopbackOnly = false;
 
-struct Parsed
-{
-    QJsonDocument document;
-    QJsonParseError error{};
-};
+using Parsed = DocumentParser::Result;
 
 Parsed parse(const QByteArray &bytes)
 {
@@ -84,8 +81,10 @@ QString signInCookie(const QNetworkReply &reply, const QUrl &url)
 void ServiceClient::restrictToLoopback() { s_loopbackOnly = true; }
 
 ServiceClient::ServiceClient(const QUrl &origin, const Timings &timings, SignInToken &token, QObject *parent)
-    : QObject(parent), m_origin(origin), m_timings(timings), m_token(token)
+    : QObject(parent), m_origin(origin), m_timings(timings), m_token(token), m_parser(std::make_shared<DocumentParser>())
 {
+    // What the last answer held stays in memory only for the account that fetched it.
+    connect(&m_token, &SignInToken::changed, this, [parser = m_parser] { parser->forget(); });
     if (s_loopbackOnly && !origin.isEmpty() && origin.host() != QLatin1String("127.0.0.1"))
         qFatal("a test reached for the service at %s: only 127.0.0.1 is allowed", qPrintable(origin.toString()));
     m_network = new QNetworkAccessManager(this);
@@ -102,6 +101,7 @@ void ServiceClient::close()
     if (m_lifetime.closing())
         return;
     m_lifetime.close();
+    m_parser->forget();
     // Every awaiting task resumes now and ends, instead of waiting forever on a reply that
     // the manager's destruction would delete without a finished signal.
     const auto replies = m_network->findChildren<QNetworkReply *>();
@@ -199,13 +199,17 @@ QCoro::Task<Item> ServiceClient::post(QString path, QJsonObject body, QString sp
     if (bytes.size() < workerParseBytes) {
         parsed = parse(bytes);
     } else {
-        parsed = co_await QtConcurrent::run(m_workers ? m_workers : heap::documentThread(), parse, bytes);
+        const auto parseLarge = [parser = m_parser, bytes] { return parser->parse(bytes); };
+        parsed = co_await QtConcurrent::run(m_workers ? m_workers : heap::documentThread(), parseLarge);
         // The GUI thread went on meanwhile: what the wait for the transfer judged, judge again.
         alive.check();
         if (stop.stop_requested())
             throw Cancelled();
-        if (m_token.value() != sentToken)
+        if (m_token.value() != sentToken) {
+            // Parsed for the account that was: nothing of it stays.
+            m_parser->forget();
             throw Fault(QStringLiteral("network"));
+        }
     }
     if (parsed.error.error != QJsonParseError::NoError)
         throw ParseError(parsed.error);

@@ -8,8 +8,10 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QUrl>
+#include <memory>
 #include <stop_token>
 
+class DocumentParser;
 class QNetworkAccessManager;
 class QThreadPool;
 class SignInToken;
@@ -56,4 +58,6 @@ private:
     SignInToken &m_token;
     QNetworkAccessManager *m_network = nullptr;
     QThreadPool *m_workers = nullptr;
+    // Shared with a parse still running on a worker after this client is gone.
+    std::shared_ptr<DocumentParser> m_parser;
 };

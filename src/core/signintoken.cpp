@@ -63,8 +63,11 @@ QCoro::Task<> SignInToken::until(bool (SignInToken::*done)() const)
 
 void SignInToken::save(const QString &value)
 {
+    const bool other = value != m_value;
     m_value = value;
     m_changed = true;
+    if (other)
+        emit changed();
     if (!m_keychain)
         return;
     m_keychain->remove();

@@ -41,6 +41,8 @@ public:
     static void setKeychainOnLoopback(bool on);
 
 signals:
+    // The value was replaced by another (signed in, out, or as someone else).
+    void changed();
     // Writing the keychain item failed: the next launch starts signed out.
     void writeFailed();
 

@@ -173,6 +173,13 @@ private slots:
         QTest::newRow("200 empty body") << S::json(200, "") << "parse";
         QTest::newRow("200 malformed JSON") << S::json(200, R"({"a":)") << "parse";
         QTest::newRow("200 deep nesting") << S::json(200, QByteArray(100000, '[')) << "parse";
+        // Large enough to be parsed aside, in pieces.
+        const QByteArray many = "{\"threads\":[" + QByteArray("{\"id\":\"c\\\"1\"},").repeated(40000) + "1]";
+        QTest::newRow("200 large object") << S::json(200, many + "}") << "";
+        QTest::newRow("200 large, cut short") << S::json(200, many) << "parse";
+        const qsizetype comma = many.indexOf("},", 300000) + 1;
+        QTest::newRow("200 large, comma missing") << S::json(200, QByteArray(many).replace(comma, 1, " ") + "}") << "parse";
+        QTest::newRow("200 large, trailing garbage") << S::json(200, many + "}x") << "parse";
         QTest::newRow("201 object") << S::json(201, R"({"a":1})") << "fault:invalid";
         QTest::newRow("204") << S::raw("HTTP/1.1 204 No Content\r\n\r\n", false) << "parse";
         QTest::newRow("400 key") << S::json(400, R"({"error":"email"})") << "fault:email";
