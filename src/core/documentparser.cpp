@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <atomic>
@@ -196,21 +197,34 @@ private:
 
 } // namespace
 
-// The elements of the last answer parsed in pieces: its text, and each element's place in it
-// with the value parsed from it, found by the hash of that text.
+// The elements of the last answer parsed in pieces: each element's value, found by two hashes
+// of its text under seeds of this process's own. Keeping the text to compare would hold a
+// copy of the whole answer between polls; two independent 64-bit hashes and the length make
+// a mistaken match too unlikely to matter, and the seeds are unknown to whoever writes it.
 struct DocumentParser::Kept
 {
+    struct Print
+    {
+        size_t hash = 0;
+        size_t check = 0;
+        qsizetype size = 0;
+        bool operator==(const Print &) const = default;
+    };
     struct Entry
     {
-        qsizetype begin;
-        qsizetype size;
-        size_t hash;
+        Print print;
         QJsonValue value;
     };
 
-    QByteArray bytes;
     std::vector<Entry> entries;
     std::vector<qint32> table; // indices into entries, open addressing; -1 empty
+
+    static Print printOf(QByteArrayView text)
+    {
+        static const std::pair<size_t, size_t> seeds{size_t(QRandomGenerator::system()->generate64()),
+                                                     size_t(QRandomGenerator::system()->generate64())};
+        return {qHash(text, seeds.first), qHash(text, seeds.second), text.size()};
+    }
 
     void index()
     {
@@ -220,30 +234,41 @@ struct DocumentParser::Kept
         table.assign(capacity, -1);
         const size_t mask = capacity - 1;
         for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
-            size_t at = entries[i].hash & mask;
+            size_t at = entries[size_t(i)].print.hash & mask;
             while (table[at] >= 0)
                 at = (at + 1) & mask;
             table[at] = qint32(i);
         }
     }
 
-    // The value parsed from exactly `text`, or nullptr.
-    const QJsonValue *find(QByteArrayView text, size_t hash) const
+    // The value parsed from the text with this print, or nullptr.
+    const QJsonValue *find(const Print &print) const
     {
         const size_t mask = table.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        for (size_t at = print.hash & mask;; at = (at + 1) & mask) {
             const qint32 i = table[at];
             if (i < 0)
                 return nullptr;
-            const Entry &e = entries[i];
-            if (e.hash == hash && e.size == text.size()
-                && std::memcmp(bytes.constData() + e.begin, text.data(), size_t(text.size())) == 0)
-                return &e.value;
+            if (entries[size_t(i)].print == print)
+                return &entries[size_t(i)].value;
         }
     }
 };
 
 namespace {
+
+// A record without the room its parse left for more members: the parser grows each object's
+// list of members as it reads them, up to twice what it needs, and a busy space keeps
+// hundreds of thousands of records. A copy made while the parsed one is still held gets
+// exactly its size (its text is shared, not copied); the parsed one goes with the piece.
+QJsonValue tight(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return value;
+    QJsonObject copy = value.toObject();
+    copy.begin(); // detaches: the copy is made here
+    return copy;
+}
 
 // The elements of one answer's large arrays, parsed by whichever threads take its ranges.
 // Shared with the helpers, so one that starts after the work is done touches nothing gone.
@@ -261,8 +286,7 @@ struct Pieces
     QList<Split> splits;
     std::vector<Range> ranges;
     std::vector<std::vector<QJsonValue>> values; // per split, per element
-    std::vector<std::vector<size_t>> hashes;
-    size_t seed = 0;
+    std::vector<std::vector<DocumentParser::Kept::Print>> prints;
 
     std::atomic<qsizetype> next{0};
     std::atomic<qsizetype> done{0};
@@ -275,11 +299,11 @@ struct Pieces
     void plan(qsizetype rangeBytes)
     {
         values.resize(size_t(splits.size()));
-        hashes.resize(size_t(splits.size()));
+        prints.resize(size_t(splits.size()));
         for (qsizetype s = 0; s < splits.size(); ++s) {
             const QList<Span> &elements = splits.at(s).elements;
             values[size_t(s)].resize(size_t(elements.size()));
-            hashes[size_t(s)].resize(size_t(elements.size()));
+            prints[size_t(s)].resize(size_t(elements.size()));
             qsizetype first = 0;
             qsizetype bytesIn = 0;
             for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -319,7 +343,7 @@ private:
     {
         const QList<Span> &elements = splits.at(range.split).elements;
         std::vector<QJsonValue> &out = values[size_t(range.split)];
-        std::vector<size_t> &hashOut = hashes[size_t(range.split)];
+        std::vector<DocumentParser::Kept::Print> &printOut = prints[size_t(range.split)];
         qsizetype runFrom = -1;
         qsizetype taken = 0;
         const auto parseRun = [&](qsizetype to) {
@@ -336,16 +360,15 @@ private:
             if (error.error != QJsonParseError::NoError || array.size() != to - runFrom)
                 return false;
             for (qsizetype k = 0; k < array.size(); ++k)
-                out[size_t(runFrom + k)] = array.at(k);
+                out[size_t(runFrom + k)] = tight(array.at(k));
             parsed += to - runFrom;
             runFrom = -1;
             return true;
         };
         for (qsizetype i = range.first; i < range.last; ++i) {
             const Span e = elements.at(i);
-            const QByteArrayView text(bytes.constData() + e.begin, e.size());
-            hashOut[size_t(i)] = qHash(text, seed);
-            const QJsonValue *before = kept ? kept->find(text, hashOut[size_t(i)]) : nullptr;
+            printOut[size_t(i)] = DocumentParser::Kept::printOf(QByteArrayView(bytes.constData() + e.begin, e.size()));
+            const QJsonValue *before = kept ? kept->find(printOut[size_t(i)]) : nullptr;
             if (!before) {
                 if (runFrom < 0)
                     runFrom = i;
@@ -436,7 +459,6 @@ std::shared_ptr<const DocumentParser::Kept> DocumentParser::inPieces(const QByte
         return nullptr;
     pieces->bytes = bytes;
     pieces->kept = std::move(before);
-    pieces->seed = QHashSeed::globalSeed();
     pieces->plan(m_sizes.range);
     const qsizetype helpers = std::min<qsizetype>(m_helpers->maxThreadCount(), qsizetype(pieces->ranges.size()) - 1);
     for (qsizetype h = 0; h < helpers; ++h)
@@ -462,7 +484,6 @@ std::shared_ptr<const DocumentParser::Kept> DocumentParser::inPieces(const QByte
     }
 
     auto next = std::make_shared<Kept>();
-    next->bytes = bytes;
     qsizetype total = 0;
     for (const Split &s : std::as_const(pieces->splits))
         total += s.elements.size();
@@ -473,7 +494,7 @@ std::shared_ptr<const DocumentParser::Kept> DocumentParser::inPieces(const QByte
         for (qsizetype i = 0; i < elements.size(); ++i) {
             const QJsonValue &value = pieces->values[size_t(s)][size_t(i)];
             array.append(value);
-            next->entries.push_back({elements.at(i).begin, elements.at(i).size(), pieces->hashes[size_t(s)][size_t(i)], value});
+            next->entries.push_back({pieces->prints[size_t(s)][size_t(i)], value});
         }
         top.insert(keys.at(s), array);
     }

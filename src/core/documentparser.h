@@ -10,8 +10,8 @@ class QThreadPool;
 
 // Parses a large JSON answer into the document QJsonDocument::fromJson gives, in less time:
 // the elements of the top-level object's large arrays ("threads", "messages") are parsed in
-// pieces on several threads, and an element whose text is byte for byte one of the previous
-// answer's is taken from that answer instead of parsed again. A poll's answer mostly repeats
+// pieces on several threads, and an element whose text is one of the previous answer's is
+// taken from that answer instead of parsed again. A poll's answer mostly repeats
 // the last one, so its unchanged records come shared with the document held, and comparing
 // them against it is a pointer test.
 //
@@ -49,7 +49,7 @@ public:
     ~DocumentParser();
 
     Result parse(const QByteArray &bytes);
-    // Drops the previous answer's records and text (signed out, another account).
+    // Drops the previous answer's records (signed out, another account).
     void forget();
     Counts lastCounts() const;
 

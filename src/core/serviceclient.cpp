@@ -65,6 +65,17 @@ bool isTransportError(QNetworkReply::NetworkError error, bool hasStatus)
     return code < 200 || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
+// The whole answer in a block of its own size: readAll() grows its result in steps, which
+// leaves up to half again as much unused behind a large answer for as long as it is kept.
+QByteArray readAnswer(QNetworkReply &reply)
+{
+    QByteArray bytes(reply.bytesAvailable(), Qt::Uninitialized);
+    bytes.truncate(std::max<qint64>(reply.read(bytes.data(), bytes.size()), 0));
+    if (reply.bytesAvailable() > 0)
+        bytes += reply.readAll();
+    return bytes;
+}
+
 // The "lv" cookie of a sign-in answer, "" when there is none.
 QString signInCookie(const QNetworkReply &reply, const QUrl &url)
 {
@@ -189,7 +200,7 @@ QCoro::Task<Item> ServiceClient::post(QString path, QJsonObject body, QString sp
         throw Fault(QStringLiteral("network"));
     const bool signIn = path == QLatin1String("register") || path == QLatin1String("login");
     const QString cookie = signIn && raw->hasRawHeader("Set-Cookie") ? signInCookie(*raw, url) : QString();
-    const QByteArray bytes = raw->readAll();
+    const QByteArray bytes = readAnswer(*raw);
     // The reply belongs to the network manager, which goes with this client: let it go
     // before the wait for a worker, which this client may not outlive. A stop from now on
     // has no reply to abort.
