@@ -2,7 +2,10 @@
 // document applied as a refresh would, measured through to the next frame. At 1x, 4x and 16x
 // the chats; a one-chat change (a reply streaming in); resident memory after 50 applies of
 // changing documents. "block_ms" is the longest stretch the GUI thread did not return to its
-// event loop between the answer and the frame.
+// event loop between the answer and the frame; "total_ms_median" the median of the whole apply
+// (the time column is their mean). "rss_MB" is read right after the last round, while the
+// document it replaced may still sit freed in the allocator; "rss_settled_MB" 1.5 s later,
+// past the app's own return of freed pages.
 #include "blockmeter.h"
 #include "core/session.h"
 #include "livewindow.h"
@@ -55,6 +58,7 @@ StateShape shapeAt(int scale)
 void applyRounds(benchmark::State &state, const QList<QByteArray> &documents)
 {
     std::vector<double> blocks;
+    std::vector<double> totals;
     qsizetype next = 0;
     for (auto _ : state) {
         const Figures f = applyAndShow(documents[next]);
@@ -64,15 +68,20 @@ void applyRounds(benchmark::State &state, const QList<QByteArray> &documents)
         }
         state.SetIterationTime(f.totalMs / 1000.0);
         blocks.push_back(f.blockMs);
+        totals.push_back(f.totalMs);
         next = (next + 1) % documents.size();
     }
     std::sort(blocks.begin(), blocks.end());
+    std::sort(totals.begin(), totals.end());
     if (!blocks.empty()) {
         state.counters["block_ms_median"] = blocks[blocks.size() / 2];
         state.counters["block_ms_max"] = blocks.back();
+        state.counters["total_ms_median"] = totals[totals.size() / 2];
     }
     state.counters["document_MB"] = double(documents[0].size()) / (1024 * 1024);
     state.counters["rss_MB"] = residentMB();
+    LiveWindow::settle(1500);
+    state.counters["rss_settled_MB"] = residentMB();
 }
 
 // The whole document, changed (a new revision), at 1x, 4x, 16x and 50x the chats.
