@@ -1,6 +1,8 @@
 // Client-side CPU of keeping the state document: applying a full document of a busy space
-// (parse, the ordered apply steps, one read of every derived value) and handling the short
-// "unchanged" answer of an idle poll.
+// (parse, the ordered apply steps, one read of every derived value), parsing it alone (whole,
+// in pieces, in pieces after the answer before it), and handling the short "unchanged" answer
+// of an idle poll.
+#include "core/documentparser.h"
 #include "core/session.h"
 #include "statedocument.h"
 
@@ -10,7 +12,12 @@
 
 namespace {
 
-Item parse(const QByteArray &bytes) { return Item(QJsonDocument::fromJson(bytes).object()); }
+// As the client parses an answer of this size.
+Item parse(const QByteArray &bytes)
+{
+    static DocumentParser parser;
+    return Item(parser.parse(bytes).document.object());
+}
 
 // One evaluation of every derived value, as the views read them.
 void readDerived(Session &s)
@@ -64,6 +71,36 @@ void applyFullDocument(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * documents[0].size());
 }
 BENCHMARK(applyFullDocument)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// 0: QJsonDocument::fromJson of the whole; 1: in pieces, nothing known from before; 2: in
+// pieces after the answer of the revision before (its messages and projects repeat, every
+// chat changed).
+void parseDocument(benchmark::State &state)
+{
+    const StateShape shape;
+    const QByteArray before = makeStateDocument(shape, QStringLiteral("r1"), QStringLiteral("c1"));
+    const QByteArray now = makeStateDocument(shape, QStringLiteral("r2"), QStringLiteral("c1"));
+    DocumentParser parser;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            benchmark::DoNotOptimize(QJsonDocument::fromJson(now));
+            break;
+        case 1:
+            parser.forget();
+            benchmark::DoNotOptimize(parser.parse(now));
+            break;
+        default:
+            state.PauseTiming();
+            parser.parse(before);
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(parser.parse(now));
+        }
+    }
+    state.counters["reused"] = double(parser.lastCounts().reused);
+    state.SetBytesProcessed(int64_t(state.iterations()) * now.size());
+}
+BENCHMARK(parseDocument)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
 
 void handleUnchanged(benchmark::State &state)
 {
