@@ -3,17 +3,24 @@
 #include "heap.h"
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
-QHash<QString, qsizetype> indexOf(const Items &items)
+QHash<QString, qsizetype> indexOf(const Items &items, QStringList *ids = nullptr)
 {
     QHash<QString, qsizetype> index;
     index.reserve(items.size());
+    if (ids)
+        ids->resize(items.size());
     // From the back, so the first element with an id is the one left: one hash operation
     // per element.
-    for (qsizetype i = items.size() - 1; i >= 0; --i)
-        index.insert(items.at(i).id(), i);
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        const QString id = items.at(i).id();
+        index.insert(id, i);
+        if (ids)
+            (*ids)[i] = id;
+    }
     return index;
 }
 
@@ -43,12 +50,13 @@ std::shared_ptr<const StateValues> StateValues::of(const Item &state)
         if (d.yes(QStringLiteral("canCreate")) && d.yes(QStringLiteral("online")))
             v->creatable.append(d);
     v->projectAt = indexOf(v->projects);
-    v->chatAt = indexOf(v->chats);
+    v->chatAt = indexOf(v->chats, &v->chatIds);
+    v->chatIdsUnique = v->chatAt.size() == v->chats.size();
     v->deviceAt = indexOf(v->devices);
     v->spaceAt = indexOf(v->spaces);
-    for (const Item &chat : std::as_const(v->chats))
-        if (::replying(chat))
-            v->replying.append(chat.id());
+    for (qsizetype i = 0; i < v->chats.size(); ++i)
+        if (::replying(v->chats.at(i)))
+            v->replying.append(v->chatIds.at(i));
     return v;
 }
 
@@ -57,40 +65,36 @@ StateChanges StateChanges::between(const StateValues &old, const StateValues &af
     StateChanges c;
     c.from = old.serial;
     c.to = after.serial;
-    // A chat is matched by the first record of its id, as every lookup finds it.
-    const auto firstOfId = [](const QHash<QString, qsizetype> &at, const QString &id, qsizetype i) {
-        return at.value(id, -1) == i;
-    };
-    QList<qsizetype> kept; // old positions of the chats that stay, in the new order
-    kept.reserve(after.chats.size());
+    // A chat is matched by the first record of its id, as every lookup finds it; with an id
+    // repeated, no place can be trusted.
+    c.reordered = !old.chatIdsUnique || !after.chatIdsUnique;
+    std::vector<bool> stays(size_t(old.chats.size()), false);
+    qsizetype lastKept = -1; // old place of the last chat that stays, in the new order
     for (qsizetype i = 0; i < after.chats.size(); ++i) {
-        const Item &chat = after.chats.at(i);
-        const QString id = chat.id();
-        if (!firstOfId(after.chatAt, id, i)) {
-            c.reordered = true; // a repeated id: no place can be trusted
+        const QString &id = after.chatIds.at(i);
+        if (!after.chatIdsUnique && after.chatAt.value(id) != i)
             continue;
-        }
         const qsizetype was = old.chatAt.value(id, -1);
         if (was < 0) {
             c.added.append(id);
             continue;
         }
+        stays[size_t(was)] = true;
+        c.reordered = c.reordered || was < lastKept;
+        lastKept = was;
         const Item &before = old.chats.at(was);
-        kept.append(was);
-        if (before[QStringLiteral("p")] != chat[QStringLiteral("p")])
-            c.reordered = true;
-        if (before.fields() != chat.fields())
+        const Item &chat = after.chats.at(i);
+        // Records taken over from the document before are the same object: no deep compare.
+        if (before.fields() != chat.fields()) {
             c.changed.append(chat);
+            if (before[QStringLiteral("p")] != chat[QStringLiteral("p")])
+                c.reordered = true;
+        }
     }
     for (qsizetype i = 0; i < old.chats.size(); ++i) {
-        const QString id = old.chats.at(i).id();
-        if (!firstOfId(old.chatAt, id, i))
-            c.reordered = true;
-        else if (!after.chatAt.contains(id))
-            c.removed.append(id);
+        if (!stays[size_t(i)] && (old.chatIdsUnique || old.chatAt.value(old.chatIds.at(i)) == i))
+            c.removed.append(old.chatIds.at(i));
     }
-    for (qsizetype k = 1; k < kept.size() && !c.reordered; ++k)
-        c.reordered = kept.at(k) < kept.at(k - 1);
     const qsizetype messages = std::min(old.messages.size(), after.messages.size());
     while (c.messagesKept < messages
            && old.messages.at(c.messagesKept).fields() == after.messages.at(c.messagesKept).fields())

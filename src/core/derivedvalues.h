@@ -21,6 +21,9 @@ struct StateValues
     Items messages;
     // Id to the first element with it (the empty id to the first without one).
     QHash<QString, qsizetype> projectAt, chatAt, deviceAt, spaceAt;
+    // The chats' ids in order (shared with the keys of chatAt), and whether none repeats.
+    QStringList chatIds;
+    bool chatIdsUnique = true;
     // Ids of the chats whose reply is under way, in the document's order.
     QStringList replying;
     // Names these values among all made in this process, so a change set can say what it

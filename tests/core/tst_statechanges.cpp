@@ -68,6 +68,8 @@ private slots:
                                               << QStringList{"b"} << QStringList{"a"} << false << false;
         QTest::newRow("a repeated id") << "a:p1 b:p1" << "a:p1 b:p1 a:p1" << QStringList() << QStringList()
                                        << QStringList() << true << false;
+        QTest::newRow("a repeated id before") << "a:p1 b:p1 a:p2 c:p1" << "a:p1 b:p1:x" << QStringList() << QStringList{"c"}
+                                              << QStringList{"b"} << true << false;
         QTest::newRow("from nothing") << "" << "a:p1" << QStringList{"a"} << QStringList() << QStringList() << false
                                       << false;
     }
