@@ -5,7 +5,8 @@
 // event loop between the answer and the frame; "total_ms_median" the median of the whole apply
 // (the time column is their mean). "rss_MB" is read right after the last round, while the
 // document it replaced may still sit freed in the allocator; "rss_settled_MB" 1.5 s later,
-// past the app's own return of freed pages.
+// past the app's own return of freed pages. "bench_documents_MB" is the text of the documents
+// the benchmark itself holds meanwhile, part of both.
 #include "blockmeter.h"
 #include "core/session.h"
 #include "livewindow.h"
@@ -79,6 +80,10 @@ void applyRounds(benchmark::State &state, const QList<QByteArray> &documents)
         state.counters["total_ms_median"] = totals[totals.size() / 2];
     }
     state.counters["document_MB"] = double(documents[0].size()) / (1024 * 1024);
+    qsizetype held = 0;
+    for (const QByteArray &document : documents)
+        held += document.size();
+    state.counters["bench_documents_MB"] = double(held) / (1024 * 1024);
     state.counters["rss_MB"] = residentMB();
     LiveWindow::settle(1500);
     state.counters["rss_settled_MB"] = residentMB();
