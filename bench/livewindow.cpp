@@ -173,6 +173,9 @@ int runWindowBenchmarks(int argc, char **argv, LiveWindow *&live, const QByteArr
     if (!chat.isEmpty()) {
         window.session()->open(project, chat);
         window.nextFrame();
+        // The chat page's first load ends with one render of the whole transcript on the GUI
+        // thread (~90 ms, once): it lands here rather than inside a measured round.
+        LiveWindow::settle(3000);
     }
     std::fprintf(stderr, "signed in: %lld chats, rss %.0f MB\n", qlonglong(window.session()->chats().size()), residentMB());
 
