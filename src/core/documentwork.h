@@ -1,11 +1,14 @@
 #pragma once
 
 #include "derivedvalues.h"
+#include "heap.h"
 #include "item.h"
 
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <memory>
+#include <utility>
 
 // Work that controllers have done on the document worker beside each large state document
 // prepared there, so what they derive from it is ready when it is applied. A job is made on
@@ -45,4 +48,61 @@ private:
         Schedule schedule;
     };
     QList<Entry> m_entries;
+};
+
+// The latest result a job of one controller prepared, handed over once: the controller's next
+// sync takes it and uses it only if it is still current. A result replaced, dropped or done
+// with is freed on the document thread: it may hold a large document's rows.
+template<typename T>
+class Handover
+{
+public:
+    // What a job takes to the worker: the delivery that hands a result to the controller, or
+    // drops it if the controller is gone by then.
+    class Sender
+    {
+    public:
+        DocumentWork::Delivery operator()(std::shared_ptr<T> result) const
+        {
+            return [owner = m_owner, to = m_to, result = std::move(result)]() mutable {
+                if (owner)
+                    heap::releaseElsewhere(std::exchange(to->m_latest, std::move(result)));
+                else
+                    heap::releaseElsewhere(std::move(result));
+            };
+        }
+
+    private:
+        friend class Handover;
+        Sender(QObject *owner, Handover *to) : m_owner(owner), m_to(to) {}
+        QPointer<QObject> m_owner;
+        Handover *m_to;
+    };
+
+    // A result taken, freed on the document thread once done with.
+    class Taken
+    {
+    public:
+        explicit Taken(std::shared_ptr<T> result) : m_result(std::move(result)) {}
+        ~Taken()
+        {
+            if (m_result)
+                heap::releaseElsewhere(std::move(m_result));
+        }
+        Taken(const Taken &) = delete;
+        Taken &operator=(const Taken &) = delete;
+        explicit operator bool() const { return bool(m_result); }
+        T *operator->() const { return m_result.get(); }
+
+    private:
+        std::shared_ptr<T> m_result;
+    };
+
+    // For a job of `owner`, which holds this handover.
+    Sender sender(QObject *owner) { return Sender(owner, this); }
+    // The result delivered since the last take, if any.
+    Taken take() { return Taken(std::exchange(m_latest, {})); }
+
+private:
+    std::shared_ptr<T> m_latest;
 };

@@ -1,7 +1,6 @@
 #include "directorymodel.h"
 
 #include "core/itemlistmodel.h"
-#include "core/heap.h"
 #include "core/preferences.h"
 #include "core/session.h"
 #include "core/texts.h"
@@ -314,7 +313,7 @@ DocumentWork::Job DirectoryModel::prepareJob(const Item &prefs)
     if (!s)
         return {};
     Input in{prefs.yes(QStringLiteral("recent")), false, {}, {}, {}, prefs, m_collapsed, m_now(), m_zone, s->lang()};
-    return [self = QPointer<DirectoryModel>(this), source = m_source, stale = m_stale, builtDay = m_builtDay,
+    return [deliver = m_prepared.sender(this), source = m_source, stale = m_stale, builtDay = m_builtDay,
             in = std::move(in), rows = m_rows->snapshot()](const DocumentWork::Document &doc) {
         const RowSource::Follow follow = source.follow(doc.changes, in.prefs, in.lang);
         const QDate day = in.now.toTimeZone(in.zone).date();
@@ -344,18 +343,13 @@ DocumentWork::Job DirectoryModel::prepareJob(const Item &prefs)
             out->rebuilt = true;
             out->rows = ItemListModel::plan(rows, built.rows, built.keys);
         }
-        return DocumentWork::Delivery([self, out]() mutable {
-            if (self)
-                heap::releaseElsewhere(std::exchange(self->m_prepared, std::move(out)));
-            else
-                heap::releaseElsewhere(std::move(out));
-        });
+        return deliver(std::move(out));
     };
 }
 
 bool DirectoryModel::takePrepared(const Session &s, const QDateTime &now)
 {
-    std::shared_ptr<Prepared> p = std::exchange(m_prepared, {});
+    const Handover<Prepared>::Taken p = m_prepared.take();
     if (!p)
         return false;
     const StateChanges &changes = s.stateChanges();
@@ -374,7 +368,6 @@ bool DirectoryModel::takePrepared(const Session &s, const QDateTime &now)
             m_source.followed(changes);
         }
     }
-    heap::releaseElsewhere(std::move(p));
     return current;
 }
 

@@ -12,8 +12,6 @@
 #include "core/itemlistmodel.h"
 #include "core/rowsource.h"
 
-#include <memory>
-
 // The projects-and-chats directory as one flat, keyed list for a ListView, so thousands of
 // chats cost only the rows on screen and a poll moves rows instead of rebuilding them:
 // - recent mode: a "section" row per non-empty bucket, then its "chat" rows;
@@ -122,7 +120,7 @@ private:
     bool m_stale = true;
     RowSource m_source;
     // Handed over with the document being applied, taken by the next sync.
-    std::shared_ptr<Prepared> m_prepared;
+    Handover<Prepared> m_prepared;
     bool m_tookPrepared = false;
     QDate m_builtDay;
     QSet<QString> m_collapsed;

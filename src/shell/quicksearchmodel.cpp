@@ -1,6 +1,5 @@
 #include "quicksearchmodel.h"
 
-#include "core/heap.h"
 #include "core/itemlistmodel.h"
 #include "core/session.h"
 #include "core/texts.h"
@@ -242,7 +241,7 @@ DocumentWork::Job QuickSearchModel::prepareJob()
     if (!s)
         return {};
     const bool sameSearch = m_query == m_builtQuery && s->lang() == m_builtLang;
-    return [self = QPointer<QuickSearchModel>(this), from = sameSearch ? m_builtFrom : 0, query = m_query, lang = s->lang(),
+    return [deliver = m_prepared.sender(this), from = sameSearch ? m_builtFrom : 0, query = m_query, lang = s->lang(),
             rows = m_hits->snapshot()](const DocumentWork::Document &doc) {
         if (from != 0 && doc.changes.to == from)
             return DocumentWork::Delivery();
@@ -270,18 +269,13 @@ DocumentWork::Job QuickSearchModel::prepareJob()
             }
             out->rows = ItemListModel::plan(rows, items, keys);
         }
-        return DocumentWork::Delivery([self, out]() mutable {
-            if (self)
-                heap::releaseElsewhere(std::exchange(self->m_prepared, std::move(out)));
-            else
-                heap::releaseElsewhere(std::move(out));
-        });
+        return deliver(std::move(out));
     };
 }
 
 bool QuickSearchModel::takePrepared(const Session &s)
 {
-    std::shared_ptr<Prepared> p = std::exchange(m_prepared, {});
+    const Handover<Prepared>::Taken p = m_prepared.take();
     if (!p)
         return false;
     const bool current = p->state == s.stateChanges().to && p->query == m_query && p->lang == s.lang()
@@ -303,7 +297,6 @@ bool QuickSearchModel::takePrepared(const Session &s)
                 m_results[row] = std::move(hit);
         }
     }
-    heap::releaseElsewhere(std::move(p));
     return current;
 }
 

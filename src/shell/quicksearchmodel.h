@@ -13,8 +13,6 @@
 #include "core/itemlistmodel.h"
 #include "core/session.h"
 
-#include <memory>
-
 // The rules of the quick-search overlay: which projects and chats match the query, in what
 // order, which hit is active, the keys that move through them, and opening one.
 class QuickSearchModel : public Controller
@@ -109,7 +107,7 @@ private:
     QString m_builtLang;
     std::optional<QString> m_selection;
     // Handed over with the document being applied, taken by the next sync.
-    std::shared_ptr<Prepared> m_prepared;
+    Handover<Prepared> m_prepared;
     bool m_tookPrepared = false;
     qreal m_rowHeight = 54;
 };

@@ -1,6 +1,5 @@
 #include "sidebarmodel.h"
 
-#include "core/heap.h"
 #include "core/itemlistmodel.h"
 #include "core/preferences.h"
 #include "core/session.h"
@@ -360,7 +359,7 @@ DocumentWork::Job SidebarModel::prepareJob(const Item &prefs)
     // A project's own list is kept on the GUI thread (no view of the app asks for one).
     if (!s || !m_chats.isEmpty())
         return {};
-    return [self = QPointer<SidebarModel>(this), source = m_source, prefs, lang = s->lang(), rows = m_rows->snapshot(),
+    return [deliver = m_prepared.sender(this), source = m_source, prefs, lang = s->lang(), rows = m_rows->snapshot(),
             tree = m_tree->snapshot(), blocks = m_blocks->snapshot()](const DocumentWork::Document &doc) {
         const RowSource::Follow follow = source.follow(doc.changes, prefs, lang);
         if (follow == RowSource::Follow::Unchanged)
@@ -393,18 +392,13 @@ DocumentWork::Job SidebarModel::prepareJob(const Item &prefs)
             out->tree = ItemListModel::plan(tree, built.tree, built.treeKeys, same);
             out->blocks = ItemListModel::plan(blocks, built.blocks, built.blockKeys);
         }
-        return DocumentWork::Delivery([self, out]() mutable {
-            if (self)
-                heap::releaseElsewhere(std::exchange(self->m_prepared, std::move(out)));
-            else
-                heap::releaseElsewhere(std::move(out));
-        });
+        return deliver(std::move(out));
     };
 }
 
 bool SidebarModel::takePrepared(const Session &s)
 {
-    std::shared_ptr<Prepared> p = std::exchange(m_prepared, {});
+    const Handover<Prepared>::Taken p = m_prepared.take();
     if (!p)
         return false;
     const StateChanges &changes = s.stateChanges();
@@ -421,7 +415,6 @@ bool SidebarModel::takePrepared(const Session &s)
             m_source.followed(changes);
         m_recent = p->prefs.yes(QStringLiteral("recent"));
     }
-    heap::releaseElsewhere(std::move(p));
     return current;
 }
 

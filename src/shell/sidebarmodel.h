@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QVariantList>
-#include <memory>
 
 #include "core/documentwork.h"
 #include "core/itemlistmodel.h"
@@ -133,7 +132,7 @@ private:
     // of the changed chats only.
     RowSource m_source;
     // Handed over with the document being applied, taken by the next sync.
-    std::shared_ptr<Prepared> m_prepared;
+    Handover<Prepared> m_prepared;
     bool m_tookPrepared = false;
     bool m_recent = false;
     bool m_noChats = false;
