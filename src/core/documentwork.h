@@ -32,6 +32,13 @@ public:
     // an empty job when there is nothing to prepare.
     using Schedule = std::function<Job(const Item &prefs)>;
 
+    // `workers`: where documents are prepared.
+    explicit DocumentWork(QThreadPool *workers) : m_workers(workers) {}
+
+    // Where documents are prepared: a controller's own work on a document it holds goes there
+    // too, so it does not spread over other threads' allocator arenas.
+    QThreadPool *workers() const { return m_workers; }
+
     // `schedule` is asked for a job for every document while `owner` lives (one per owner).
     void add(QObject *owner, Schedule schedule);
     void remove(QObject *owner);
@@ -47,6 +54,7 @@ private:
         QPointer<QObject> owner;
         Schedule schedule;
     };
+    QThreadPool *m_workers;
     QList<Entry> m_entries;
 };
 
@@ -93,6 +101,7 @@ public:
         Taken &operator=(const Taken &) = delete;
         explicit operator bool() const { return bool(m_result); }
         T *operator->() const { return m_result.get(); }
+        T &operator*() const { return *m_result; }
 
     private:
         std::shared_ptr<T> m_result;

@@ -41,7 +41,8 @@ QCoro::Task<StateSync::Prepared> prepareAside(QThreadPool *pool, Item answer, st
 } // namespace
 
 StateSync::StateSync(Session &session, const Timings &timings, QObject *parent)
-    : QObject(parent), m_session(session), m_timings(timings), m_values(StateValues::of(Item()))
+    : QObject(parent), m_session(session), m_timings(timings), m_work(session.m_options.documentWorkers()),
+      m_values(StateValues::of(Item()))
 {
     m_changes.from = m_changes.to = m_values->serial;
     m_trim.setSingleShot(true);
@@ -134,7 +135,7 @@ QCoro::Task<> StateSync::refresh(std::stop_token stop)
         && m_session.thread() == sentThread) {
         QList<DocumentWork::Job> jobs = m_work.jobs(prefsAfter(answer, m_session.signedIn()));
         prepared = co_await m_lifetime(
-            prepareAside(m_session.m_options.documentWorkers(), answer, m_values, std::move(jobs)));
+            prepareAside(m_work.workers(), answer, m_values, std::move(jobs)));
         if (stop.stop_requested()) {
             heap::releaseElsewhere(std::move(prepared));
             throw Cancelled();

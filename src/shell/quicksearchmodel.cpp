@@ -1,11 +1,15 @@
 #include "quicksearchmodel.h"
 
+#include "core/heap.h"
 #include "core/itemlistmodel.h"
 #include "core/session.h"
 #include "core/texts.h"
 #include "shell.h"
 
+#include <QCoroFuture>
 #include <QHash>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -83,6 +87,48 @@ Item rowOf(const QuickSearchModel::Hit &hit)
     return Item(row);
 }
 
+// The hits of a query in one document; none once `dropped` says the search was given up.
+std::optional<QList<QuickSearchModel::Hit>> find(const StateValues &values, const QString &lang, const QString &query,
+                                                 const std::function<bool()> &dropped = {})
+{
+    const Finder find(values, lang, query);
+    QList<QuickSearchModel::Hit> hits;
+    for (const Item &project : find.projects) {
+        if (auto hit = find.projectHit(project))
+            hits.append(std::move(*hit));
+    }
+    // Asked now and then: a superseded search of a long list ends early.
+    constexpr qsizetype askEvery = 512;
+    for (qsizetype i = 0; i < values.chats.size(); ++i) {
+        if (dropped && i % askEvery == 0 && dropped())
+            return std::nullopt;
+        if (auto hit = find.chatHit(values.chats.at(i)))
+            hits.append(std::move(*hit));
+    }
+    return hits;
+}
+
+// The change from the rows of `from` to the rows of `hits`.
+ItemListModel::Plan planned(const ItemListModel::Snapshot &from, const QList<QuickSearchModel::Hit> &hits)
+{
+    Items items;
+    QStringList keys;
+    items.reserve(hits.size());
+    keys.reserve(hits.size());
+    for (const QuickSearchModel::Hit &hit : hits) {
+        items.append(rowOf(hit));
+        keys.append(hit.identity());
+    }
+    return ItemListModel::plan(from, items, keys);
+}
+
+// `work()` on `pool`, awaited.
+template<typename Work>
+QCoro::Task<std::invoke_result_t<Work>> aside(QThreadPool *pool, Work work)
+{
+    co_return co_await QtConcurrent::run(pool, std::move(work));
+}
+
 } // namespace
 
 QuickSearchModel::QuickSearchModel(QObject *parent) : Controller(parent), m_hits(new ItemListModel(this))
@@ -111,17 +157,7 @@ QList<QuickSearchModel::Hit> QuickSearchModel::results(const Session &s, const Q
 
 QList<QuickSearchModel::Hit> QuickSearchModel::results(const StateValues &values, const QString &lang, const QString &query)
 {
-    const Finder find(values, lang, query);
-    QList<Hit> hits;
-    for (const Item &project : find.projects) {
-        if (auto hit = find.projectHit(project))
-            hits.append(std::move(*hit));
-    }
-    for (const Item &chat : values.chats) {
-        if (auto hit = find.chatHit(chat))
-            hits.append(std::move(*hit));
-    }
-    return hits;
+    return *find(values, lang, query);
 }
 
 void QuickSearchModel::sync()
@@ -130,7 +166,9 @@ void QuickSearchModel::sync()
     const int beforeIndex = activeIndex();
     const Session *s = session();
     m_tookPrepared = s && takePrepared(*s);
-    if (!s || (!m_tookPrepared && !followChanges(*s)))
+    if (s && (m_tookPrepared || followChanges(*s)))
+        dropSearch();
+    else
         rebuild(s);
     if (before != activeId() || beforeIndex != activeIndex())
         emit activeChanged();
@@ -138,6 +176,11 @@ void QuickSearchModel::sync()
 
 void QuickSearchModel::rebuild(const Session *s)
 {
+    if (s && s->stateValues().projects.size() + s->stateValues().chats.size() >= searchAsideFrom) {
+        searchAside(*s);
+        return;
+    }
+    dropSearch();
     m_results = s ? results(*s, m_query) : QList<Hit>();
     m_builtFrom = s ? s->stateChanges().to : 0;
     m_builtQuery = m_query;
@@ -260,14 +303,7 @@ DocumentWork::Job QuickSearchModel::prepareJob()
         } else {
             out->rebuilt = true;
             out->results = results(doc.values, lang, query);
-            Items items;
-            QStringList keys;
-            items.reserve(out->results.size());
-            for (const Hit &hit : std::as_const(out->results)) {
-                items.append(rowOf(hit));
-                keys.append(hit.identity());
-            }
-            out->rows = ItemListModel::plan(rows, items, keys);
+            out->rows = planned(rows, out->results);
         }
         return deliver(std::move(out));
     };
@@ -276,28 +312,92 @@ DocumentWork::Job QuickSearchModel::prepareJob()
 bool QuickSearchModel::takePrepared(const Session &s)
 {
     const Handover<Prepared>::Taken p = m_prepared.take();
-    if (!p)
-        return false;
-    const bool current = p->state == s.stateChanges().to && p->query == m_query && p->lang == s.lang()
-        && (p->rebuilt || (p->from == m_builtFrom && m_query == m_builtQuery && s.lang() == m_builtLang))
-        && p->rows.version == m_hits->version();
+    return p && take(*p, s);
+}
+
+bool QuickSearchModel::take(Prepared &p, const Session &s)
+{
+    const bool current = p.state == s.stateChanges().to && p.query == m_query && p.lang == s.lang()
+        && (p.rebuilt || (p.from == m_builtFrom && m_query == m_builtQuery && s.lang() == m_builtLang))
+        && p.rows.version == m_hits->version();
     if (current) {
         const int oldCount = m_hits->count();
-        m_hits->apply(std::move(p->rows));
-        m_builtFrom = p->state;
-        if (p->rebuilt) {
-            m_results = std::move(p->results);
-            m_builtQuery = p->query;
-            m_builtLang = p->lang;
+        m_hits->apply(std::move(p.rows));
+        m_builtFrom = p.state;
+        if (p.rebuilt) {
+            // The hits replaced go with what was taken: a long list's take a while to free.
+            std::swap(m_results, p.results);
+            m_builtQuery = p.query;
+            m_builtLang = p.lang;
             emit hitsChanged();
             if (oldCount != m_hits->count())
                 emit listHeightChanged();
         } else {
-            for (auto &[row, hit] : p->followed)
+            for (auto &[row, hit] : p.followed)
                 m_results[row] = std::move(hit);
         }
     }
     return current;
+}
+
+void QuickSearchModel::searchAside(const Session &s)
+{
+    const quint64 state = s.stateChanges().to;
+    if (m_search && m_search->state == state && m_search->query == m_query && m_search->lang == s.lang())
+        return;
+    const quint64 number = ++*m_lastSearch;
+    m_search = Search{number, state, m_query, s.lang()};
+    // Everything it reads is a copy: the values and rows share their records with the GUI
+    // thread's, which never change them.
+    auto work = [number, last = m_lastSearch, stop = lifetime().token(), values = s.stateValues(), query = m_query,
+                 lang = s.lang(), rows = m_hits->snapshot()]() -> std::shared_ptr<Prepared> {
+        const auto dropped = [&] { return stop.stop_requested() || last->load() != number; };
+        std::optional<QList<Hit>> hits = find(values, lang, query, dropped);
+        if (!hits)
+            return nullptr;
+        auto out = std::make_shared<Prepared>();
+        out->state = values.serial;
+        out->query = query;
+        out->lang = lang;
+        out->rebuilt = true;
+        out->rows = planned(rows, *hits);
+        out->results = std::move(*hits);
+        return out;
+    };
+    takeSearch(number, aside(session()->documentWork().workers(), std::move(work)));
+}
+
+QCoro::Task<> QuickSearchModel::takeSearch(quint64 number, QCoro::Task<std::shared_ptr<Prepared>> searched)
+{
+    std::shared_ptr<Prepared> found;
+    try {
+        found = co_await lifetime()(std::move(searched));
+    } catch (const Cancelled &) {
+        co_return; // closed
+    }
+    const Handover<Prepared>::Taken p(std::move(found));
+    // A newer search, or hits found otherwise meanwhile, supersede it.
+    if (!m_search || m_search->number != number)
+        co_return;
+    m_search.reset();
+    const Session *s = session();
+    const QString before = activeId();
+    const int beforeIndex = activeIndex();
+    if (!p || !s || !take(*p, *s)) {
+        // What it searched changed in a way that started no other search (the rows did).
+        sync();
+        co_return;
+    }
+    if (before != activeId() || beforeIndex != activeIndex())
+        emit activeChanged();
+}
+
+void QuickSearchModel::dropSearch()
+{
+    if (!m_search)
+        return;
+    m_search.reset();
+    ++*m_lastSearch;
 }
 
 void QuickSearchModel::setQuery(const QString &query)

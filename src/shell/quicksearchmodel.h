@@ -4,9 +4,12 @@
 
 #include "core/controller.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <atomic>
+#include <memory>
 #include <optional>
 
 #include "core/documentwork.h"
@@ -64,6 +67,12 @@ public:
     qreal listHeight() const;
     // Whether the last document's hits were found on the document worker (tests, benchmarks).
     bool tookPrepared() const { return m_tookPrepared; }
+    // Whether the hits of a long list are being found on the document worker, the last ones
+    // showing meanwhile (tests, benchmarks).
+    bool searching() const { return m_search.has_value(); }
+    // From how many projects and chats on a search runs on the document worker: below that it
+    // takes no longer than a frame.
+    static constexpr qsizetype searchAsideFrom = 3000;
 
     // Up (-1) and Down (+1), wrapping; nothing without hits.
     Q_INVOKABLE void move(int step);
@@ -96,6 +105,13 @@ private:
     // Takes the hits found for the state held if the query, the language and the rows are
     // still those they were found from; false, with nothing changed, otherwise.
     bool takePrepared(const Session &s);
+    bool take(Prepared &p, const Session &s);
+    // Finds the hits of the query on the document worker, unless that search is under way.
+    void searchAside(const Session &s);
+    // Takes the hits of search `number` if it is the one under way and still current.
+    QCoro::Task<> takeSearch(quint64 number, QCoro::Task<std::shared_ptr<Prepared>> searched);
+    // Gives up the search under way: hits were found otherwise.
+    void dropSearch();
 
     ItemListModel *m_hits;
     QList<Hit> m_results;
@@ -109,5 +125,17 @@ private:
     // Handed over with the document being applied, taken by the next sync.
     Handover<Prepared> m_prepared;
     bool m_tookPrepared = false;
+    // The search under way on the document worker: its number and what it searches.
+    struct Search
+    {
+        quint64 number = 0;
+        quint64 state = 0;
+        QString query;
+        QString lang;
+    };
+    std::optional<Search> m_search;
+    // The number of the last search started; a search whose number is no longer this one is
+    // given up, on the worker too.
+    std::shared_ptr<std::atomic<quint64>> m_lastSearch = std::make_shared<std::atomic<quint64>>(0);
     qreal m_rowHeight = 54;
 };
