@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 namespace {
 
@@ -147,6 +148,74 @@ void applyWithSearch(benchmark::State &state)
     live->nextFrame();
 }
 BENCHMARK(applyWithSearch)->Arg(1)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A query typed into open quick search key by key, then erased key by key, at 1x and 50x the
+// chats: for each key, the longest GUI-thread block from the key to its hits on screen
+// ("block_ms"), and how long its hits took to be in the list ("hits_ms"). Opening the overlay
+// (every chat a hit) is measured alike.
+void typeQuery(benchmark::State &state)
+{
+    const StateShape shape = shapeAt(int(state.range(0)));
+    applyAndShow(makeStateDocument(shape, QStringLiteral("k%1").arg(state.range(0)), QStringLiteral("c1")));
+    Session *s = live->session();
+    QuickSearchModel *model = nullptr;
+    // Until the hits of what the field holds are in the list.
+    const auto hitsIn = [&model] {
+        while (model->searching())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    // The frame that shows them, if they change what shows.
+    const auto shown = [] { nextFrame(live->window(), 250); };
+    std::optional<BlockMeter> opening(std::in_place);
+    s->setFinding(true);
+    live->nextFrame();
+    QQuickItem *root = live->window()->contentItem();
+    QQuickItem *search = visibleNamed(root, QStringLiteral("quickSearch"));
+    QQuickItem *field = visibleNamed(root, QStringLiteral("searchField"));
+    model = search ? search->property("model").value<QuickSearchModel *>() : nullptr;
+    if (!model || !field) {
+        state.SkipWithError("quick search did not open");
+        return;
+    }
+    hitsIn();
+    shown();
+    state.counters["open_block_ms"] = opening->longestMs();
+    opening.reset();
+
+    const QString query = QStringLiteral("sidebar");
+    QStringList keys; // what the field holds after each key
+    for (qsizetype n = 1; n <= query.size(); ++n)
+        keys.append(query.left(n));
+    for (qsizetype n = query.size() - 1; n >= 0; --n)
+        keys.append(query.left(n));
+    std::vector<double> blocks, hits;
+    for (auto _ : state) {
+        QElapsedTimer all;
+        all.start();
+        for (const QString &text : std::as_const(keys)) {
+            QElapsedTimer clock;
+            clock.start();
+            const BlockMeter watch;
+            field->setProperty("text", text);
+            hitsIn();
+            hits.push_back(clock.nsecsElapsed() / 1e6);
+            shown();
+            blocks.push_back(watch.longestMs());
+        }
+        state.SetIterationTime(all.nsecsElapsed() / 1e9);
+    }
+    std::sort(blocks.begin(), blocks.end());
+    std::sort(hits.begin(), hits.end());
+    state.counters["block_ms_median"] = blocks[blocks.size() / 2];
+    state.counters["block_ms_max"] = blocks.back();
+    state.counters["hits_ms_median"] = hits[hits.size() / 2];
+    state.counters["hits_ms_max"] = hits.back();
+    state.counters["keys"] = double(blocks.size());
+    state.counters["chats"] = shape.chats;
+    s->setFinding(false);
+    live->nextFrame();
+}
+BENCHMARK(typeQuery)->Arg(1)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Memory after 50 applies of the 1x document, each a new revision.
 void residentAfterApplies(benchmark::State &state)

@@ -187,6 +187,31 @@ ItemListModel::Plan ItemListModel::plan(const Snapshot &from, const Items &items
     return planTo(from, items, numbered(keys), same);
 }
 
+ItemListModel::Plan ItemListModel::planWhole(const Snapshot &from, const Items &items, const QStringList &keys)
+{
+    Q_ASSERT(keys.size() == items.size());
+    Plan plan;
+    plan.version = from.version;
+    plan.whole = true;
+    const int m = int(from.keys.size());
+    const int n = int(items.size());
+    plan.keys = numbered(keys);
+    plan.rowOf.reserve(n);
+    for (int k = 0; k < n; ++k)
+        plan.rowOf.insert(plan.keys[k], k);
+    plan.staging = from.items;
+    plan.stagingKeys = from.keys;
+    if (m > 0)
+        plan.steps.append({Plan::Step::Remove, 0, m - 1});
+    if (n > 0) {
+        plan.steps.append({Plan::Step::Insert, 0, n, m});
+        plan.staging.append(items);
+        plan.stagingKeys.append(plan.keys);
+    }
+    plan.items = items;
+    return plan;
+}
+
 ItemListModel::Plan ItemListModel::planTo(const Snapshot &from, const Items &items, QList<RowKey> target,
                                           const Same &same)
 {

@@ -91,6 +91,10 @@ public:
     // field would give them). Any thread. `same` may answer from what the caller knows, where
     // comparing the fields would cost more.
     static Plan plan(const Snapshot &from, const Items &items, const QStringList &keys, const Same &same = {});
+    // The same as one removal of every row and one insertion of the new ones: for a long list
+    // whose rows change all over at once, which views take far longer to follow as thousands
+    // of small removals and insertions. Any thread.
+    static Plan planWhole(const Snapshot &from, const Items &items, const QStringList &keys);
     // Rows of `from` replaced in place, as updateRows would (rows out of range are skipped).
     // Any thread.
     static Plan planRows(const Snapshot &from, QList<std::pair<int, Item>> rows, Contents contents);

@@ -108,9 +108,12 @@ std::optional<QList<QuickSearchModel::Hit>> find(const StateValues &values, cons
     return hits;
 }
 
-// The change from the rows of `from` to the rows of `hits`.
+// The change from the rows of `from` to the rows of `hits`: the rows that stay are kept unless
+// the hits change all over a long list (as a new query can), where the views would take the
+// small steps far longer than the whole list.
 ItemListModel::Plan planned(const ItemListModel::Snapshot &from, const QList<QuickSearchModel::Hit> &hits)
 {
+    constexpr qsizetype manySteps = 256;
     Items items;
     QStringList keys;
     items.reserve(hits.size());
@@ -119,7 +122,10 @@ ItemListModel::Plan planned(const ItemListModel::Snapshot &from, const QList<Qui
         items.append(rowOf(hit));
         keys.append(hit.identity());
     }
-    return ItemListModel::plan(from, items, keys);
+    ItemListModel::Plan plan = ItemListModel::plan(from, items, keys);
+    if (plan.steps.size() > manySteps)
+        plan = ItemListModel::planWhole(from, items, keys);
+    return plan;
 }
 
 // `work()` on `pool`, awaited.

@@ -280,6 +280,41 @@ private slots:
         QVERIFY(!mirror.log.contains(QStringLiteral("reset")));
     }
 
+    // A whole list planned as one removal and one insertion ends with the same rows, keys and
+    // contents as a diff, in at most those two steps.
+    void wholePlan_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("rows to none") << "a b c" << "" << QStringList{"remove 0-2", "items", "count"};
+        QTest::newRow("none to rows") << "" << "a b" << QStringList{"insert 0-1", "items", "count"};
+        QTest::newRow("some rows stay") << "a b:1 c d" << "b:2 d e"
+                                        << QStringList{"remove 0-3", "insert 0-2", "items", "count"};
+        QTest::newRow("repeated keys") << "a a b" << "b a a a" << QStringList{"remove 0-2", "insert 0-3", "items", "count"};
+        QTest::newRow("none to none") << "" << "" << QStringList{"items"};
+    }
+    void wholePlan()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, log);
+        ItemListModel model;
+        model.setItems(parse(from));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        Mirror mirror(model);
+        const Items next = parse(to);
+        QVERIFY(model.apply(ItemListModel::planWhole(model.snapshot(), next, idList(next))));
+        checkRows(model, next);
+        QCOMPARE(mirror.rows, mirror.expected(next));
+        QCOMPARE(mirror.log, log);
+        // Planned against rows since changed, it is refused.
+        const ItemListModel::Snapshot before = model.snapshot();
+        model.setItems(parse("z"));
+        QVERIFY(!model.apply(ItemListModel::planWhole(before, next, idList(next))));
+        checkRows(model, parse("z"));
+    }
+
     // A plan is carried out only on the rows it was planned against: once the model has
     // changed, it is refused and changes nothing.
     void stalePlanRefused_data()

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 using namespace fixture;
 
@@ -350,6 +351,101 @@ private slots:
         QCOMPARE(watch.reset.count(), 0);
         if (next == "retitled" && meanwhile == "nothing")
             QCOMPARE(watch.structural(), 0);
+    }
+
+    // A long list is searched on the document worker, the last hits showing meanwhile; the
+    // hits of a search are taken only if the query, the language, the state and the rows are
+    // still those it searched, and only the last search's. Whatever happened meanwhile, the
+    // list ends with the hits a search here gives, set once, without a reset.
+    void searchesLongListsAside_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("hitsSet"); // how often the hits are set after the first key
+        QTest::newRow("one key") << QStringList{"chat 1"} << "nothing" << 1;
+        QTest::newRow("keys in quick succession") << QStringList{"c", "chat 1", "chat 12", "chat 123"} << "nothing" << 1;
+        // Hits all over the list: the rows are replaced as a whole.
+        QTest::newRow("scattered hits") << QStringList{"5"} << "nothing" << 1;
+        QTest::newRow("query typed back") << QStringList{"chat 1", "chat"} << "nothing" << 0;
+        QTest::newRow("query typed after") << QStringList{"chat 1"} << "query typed" << 1;
+        QTest::newRow("state changed") << QStringList{"chat 1"} << "state changed" << 1;
+        QTest::newRow("state made short") << QStringList{"chat 1"} << "state made short" << 1;
+        QTest::newRow("language changed") << QStringList{"blog"} << "language changed" << 1;
+        QTest::newRow("rows rewritten") << QStringList{"chat 1"} << "rows rewritten" << 1;
+        QTest::newRow("search closed") << QStringList{"chat 1"} << "search closed" << 0;
+    }
+    void searchesLongListsAside()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, meanwhile);
+        QFETCH(int, hitsSet);
+        const int chats = int(QuickSearchModel::searchAsideFrom);
+        HeldSession held;
+        QCOMPARE(held.signIn(large(chats, "r1")), QString());
+        Session &s = *held.session;
+        auto m = std::make_unique<QuickSearchModel>();
+        m->setSession(&s);
+        m->setQuery("chat");
+        QVERIFY(m->searching());
+        QTRY_VERIFY(!m->searching());
+        QCOMPARE(m->count(), chats);
+        ItemListModel *rows = m->hits();
+        QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const ListWatch watch(rows);
+        QSignalSpy hitsSpy(m.get(), &QuickSearchModel::hitsChanged);
+        const QStringList before = rows->keys();
+
+        held.worker.hold();
+        for (const QString &query : typed)
+            m->setQuery(query);
+        // The last hits show until the new ones are in.
+        QCOMPARE(rows->keys(), before);
+        QCOMPARE(m->count(), chats);
+        QCOMPARE(m->activeId(), before.first());
+        QCOMPARE(m->searching(), typed.last() != "chat");
+        if (meanwhile == "query typed")
+            m->setQuery("chat 2");
+        else if (meanwhile == "state changed")
+            s.setState(Item(large(chats + 1, "r2")));
+        else if (meanwhile == "state made short")
+            s.setState(Item(large(40, "r2")));
+        else if (meanwhile == "language changed")
+            s.setLang("zh");
+        else if (meanwhile == "rows rewritten")
+            QVERIFY(rows->updateRows({{0, rows->get(0)}}, ItemListModel::Contents::Differ));
+        else if (meanwhile == "search closed")
+            m.reset();
+        held.worker.release();
+
+        if (!m) {
+            held.worker.pool()->waitForDone();
+            QCoreApplication::processEvents();
+            QCOMPARE(s.state()["revision"], QStringLiteral("r1"));
+            // Opened again, it searches anew.
+            m = std::make_unique<QuickSearchModel>();
+            m->setSession(&s);
+            m->setQuery(typed.last());
+            rows = m->hits();
+        }
+        QTRY_VERIFY(!m->searching());
+        const QList<QuickSearchModel::Hit> expected = QuickSearchModel::results(s, m->query());
+        QCOMPARE(rows->keys(), identities(expected));
+        QCOMPARE(m->count(), int(expected.size()));
+        for (int row = 0; row < rows->count(); ++row) {
+            QCOMPARE(rows->get(row)["title"], expected[row].thread ? (*expected[row].thread)["title"] : expected[row].project.title());
+            QCOMPARE(rows->get(row)["subtitle"], expected[row].subtitle);
+        }
+        if (meanwhile == "search closed")
+            return;
+        QCOMPARE(int(hitsSpy.count()), hitsSet);
+        QCOMPARE(watch.reset.count(), 0);
+        // Hundreds of small steps cost a view more than the whole list replaced.
+        if (typed.last() == "5")
+            QCOMPARE(watch.structural(), 2);
+        // The keys move through the new hits.
+        QCOMPARE(m->activeId(), expected.first().identity());
+        m->move(1);
+        QCOMPARE(m->activeId(), expected.at(1).identity());
     }
 
     void followsDocuments_data()

@@ -37,6 +37,11 @@ public:
             return DocumentWork::Job();
         });
     }
+    // The worker waits from now until release().
+    void hold()
+    {
+        m_pool.start([this] { m_gate.acquire(); });
+    }
     // Whether the next document's work has been given.
     bool scheduled() const { return m_scheduled; }
     void release() { m_gate.release(); }
