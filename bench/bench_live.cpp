@@ -135,10 +135,13 @@ void applyWithSearch(benchmark::State &state)
         state.SkipWithError("quick search did not open");
         return;
     }
-    // A query typed with the overlay open searches every chat here.
+    // A query typed with the overlay open searches every chat (on the document worker for a
+    // long list): until its hits are in.
     QElapsedTimer typed;
     typed.start();
     model->setQuery(QStringLiteral("sidebar"));
+    while (model->searching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double queryMs = typed.nsecsElapsed() / 1e6;
     live->nextFrame();
     applyRounds(state, documents);
