@@ -6,7 +6,6 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QQmlEngine>
 #include <atomic>
 #include <memory>
@@ -70,8 +69,8 @@ public:
     // Whether the hits of a long list are being found on the document worker, the last ones
     // showing meanwhile (tests, benchmarks).
     bool searching() const { return m_search.has_value(); }
-    // From how many projects and chats on a search runs on the document worker: below that it
-    // takes no longer than a frame.
+    // From how many projects and chats on the search runs on the document worker; a shorter
+    // list is searched here, in a few milliseconds per key.
     static constexpr qsizetype searchAsideFrom = 3000;
 
     // Up (-1) and Down (+1), wrapping; nothing without hits.
