@@ -23,6 +23,7 @@ public:
     {
         const StateValues &values;
         const StateChanges &changes;
+        const Item &state; // the document itself
     };
     // Runs on the GUI thread as the document is applied.
     using Delivery = std::function<void()>;

@@ -28,7 +28,7 @@ StateSync::Prepared prepareWith(const Item &answer, const std::shared_ptr<const 
                                 const QList<DocumentWork::Job> &jobs)
 {
     StateSync::Prepared out = StateSync::prepare(answer, before);
-    out.deliveries = DocumentWork::run(jobs, {*out.values, out.changes});
+    out.deliveries = DocumentWork::run(jobs, {*out.values, out.changes, answer});
     return out;
 }
 
