@@ -1,5 +1,6 @@
 #include "transcriptcoordinator.h"
 
+#include "core/heap.h"
 #include "core/session.h"
 #include "transcriptinfo.h"
 
@@ -59,6 +60,34 @@ void TranscriptCoordinator::setup()
     follow(&TranscriptCoordinator::schedule,
            {&Session::stateChanged, &Session::prefsChanged, &Session::threadChanged, &Session::projectChanged,
             &Session::langChanged, &Session::readerOpenChanged});
+    if (Session *s = session())
+        s->documentWork().add(this, [this](const Item &) { return prepareJob(); });
+}
+
+// A large document's messages are compared with what the page holds and written out on the
+// document worker, from what the feed held when the document was sent. render() takes that
+// only if the feed still holds the same and the document is the one applied.
+DocumentWork::Job TranscriptCoordinator::prepareJob()
+{
+    const Session *s = session();
+    if (!s || !m_loaded || m_gone)
+        return {};
+    return [self = QPointer<TranscriptCoordinator>(this), held = m_feed.held(), fed = m_fedState,
+            chat = s->thread()](const DocumentWork::Document &doc) {
+        // Another chat's document shows no messages: nothing costly to prepare.
+        if (doc.state[QStringLiteral("t")] != chat)
+            return DocumentWork::Delivery();
+        const qsizetype same = doc.changes.from == fed ? doc.changes.messagesKept : 0;
+        auto out = std::make_shared<Prepared>(Prepared{
+            doc.changes.to,
+            TranscriptFeed::part(held, chat, doc.state.fields().value(QStringLiteral("messages")).toArray(), same)});
+        return DocumentWork::Delivery([self, out]() mutable {
+            if (self)
+                heap::releaseElsewhere(std::exchange(self->m_prepared, std::move(out)));
+            else
+                heap::releaseElsewhere(std::move(out));
+        });
+    };
 }
 
 bool TranscriptCoordinator::engineReady()
@@ -186,10 +215,20 @@ void TranscriptCoordinator::render()
         : changes.from == m_fedState                 ? changes.messagesKept
                                                      : 0;
     m_fedState = changes.to;
-    const QByteArray change = m_feed.next(transcriptinfo::build(*s, m_light), same);
+    const QJsonObject info = transcriptinfo::build(*s, m_light);
+    std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, {});
+    m_tookPrepared = prepared && prepared->state == changes.to && m_feed.fits(prepared->part, s->thread());
+    QString change = m_tookPrepared ? m_feed.take(info, std::move(prepared->part)) : m_feed.next(info, same);
+    heap::releaseElsewhere(std::move(prepared));
+    // One copy of a change that may hold a whole conversation.
+    const QString &source = renderSource();
+    const QString end = QLatin1Char(',') + QString::number(m_generation) + QLatin1Char(')');
+    QString script;
+    script.reserve(source.size() + 1 + change.size() + end.size());
+    script.append(source).append(QLatin1Char('(')).append(change).append(end);
+    heap::releaseElsewhere(std::move(change));
     m_rendering = ++m_nextScript;
-    emit evaluate(m_rendering, renderSource() + QLatin1Char('(') + QString::fromUtf8(change) + QLatin1Char(',')
-                                   + QString::number(m_generation) + QLatin1Char(')'));
+    emit evaluate(m_rendering, script);
 }
 
 void TranscriptCoordinator::scriptFinished(int id, const QVariant &result)
@@ -275,5 +314,8 @@ void TranscriptCoordinator::dismantle()
         disconnect(s, nullptr, this, nullptr);
     m_bridge->setAttached(false);
     disconnect(m_bridge, nullptr, this, nullptr);
+    if (Session *s = session())
+        s->documentWork().remove(this);
+    heap::releaseElsewhere(std::exchange(m_prepared, {}));
     close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/controller.h"
+#include "core/documentwork.h"
 #include "transcriptbridge.h"
 #include "transcriptfeed.h"
 
@@ -11,6 +12,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Drives the transcript page: loads it, decides which navigations it may make, hands it
@@ -75,6 +77,8 @@ public:
     void render();
     // For tests and benchmarks: the last change handed over kept that many messages.
     const TranscriptFeed &feed() const { return m_feed; }
+    // Whether the last change handed over was made on the document worker.
+    bool tookPrepared() const { return m_tookPrepared; }
     bool loaded() const { return m_loaded; }
     int generation() const { return m_generation; }
 
@@ -96,11 +100,21 @@ private:
     void load();
     void setSpinning(bool on);
     void failed(const QStringList &signature);
+    DocumentWork::Job prepareJob();
+
+    // The messages' part of the change to a large document, made on the document worker.
+    struct Prepared
+    {
+        quint64 state = 0; // the serial of the state values it was made from
+        TranscriptFeed::Part part;
+    };
 
     TranscriptBridge *m_bridge = nullptr;
     QPointer<TranscriptChannel> m_channel;
     TranscriptFeed m_feed;
     quint64 m_fedState = 0; // the serial of the state values of the last info fed
+    std::shared_ptr<Prepared> m_prepared;
+    bool m_tookPrepared = false;
     QUrl m_page;
     QTimer m_spinner;
     std::function<qint64()> m_clock;

@@ -287,23 +287,23 @@ private slots:
     {
         TranscriptFeed feed;
         QJsonObject info{{"t", "c1"}, {"messages", turns(3)}};
-        QVERIFY(QJsonDocument::fromJson(feed.next(info)).object().value(QStringLiteral("full")).toBool());
+        QVERIFY(QJsonDocument::fromJson(feed.next(info).toUtf8()).object().value(QStringLiteral("full")).toBool());
         QVERIFY(feed.lastWhole());
         QCOMPARE(feed.lastKept(), 0);
-        QJsonDocument::fromJson(feed.next(info));
+        QJsonDocument::fromJson(feed.next(info).toUtf8());
         QVERIFY(!feed.lastWhole());
         QCOMPARE(feed.lastKept(), 3);
         info.insert(QStringLiteral("t"), QStringLiteral("c2"));
-        QVERIFY(QJsonDocument::fromJson(feed.next(info)).object().value(QStringLiteral("full")).toBool());
+        QVERIFY(QJsonDocument::fromJson(feed.next(info).toUtf8()).object().value(QStringLiteral("full")).toBool());
         // A message removed in the middle: what follows it crosses again.
         QJsonArray fewer = turns(3);
         fewer.removeAt(1);
         info.insert(QStringLiteral("messages"), fewer);
-        const QJsonObject change = QJsonDocument::fromJson(feed.next(info)).object();
+        const QJsonObject change = QJsonDocument::fromJson(feed.next(info).toUtf8()).object();
         QCOMPARE(change.value(QStringLiteral("keep")).toInt(), 1);
         QCOMPARE(change.value(QStringLiteral("tail")).toArray().size(), 1);
         feed.forget();
-        QVERIFY(QJsonDocument::fromJson(feed.next(info)).object().value(QStringLiteral("full")).toBool());
+        QVERIFY(QJsonDocument::fromJson(feed.next(info).toUtf8()).object().value(QStringLiteral("full")).toBool());
     }
 
     // Leading messages known to be the same are not compared again: the run starts after
@@ -334,7 +334,7 @@ private slots:
         QJsonArray second = turns(4);
         while (second.size() > count)
             second.removeLast();
-        const QJsonObject change = QJsonDocument::fromJson(feed.next({{"t", "c1"}, {"messages", second}}, same)).object();
+        const QJsonObject change = QJsonDocument::fromJson(feed.next({{"t", "c1"}, {"messages", second}}, same).toUtf8()).object();
         QCOMPARE(feed.lastKept(), kept);
         QCOMPARE(change.value(QStringLiteral("tail")).toArray().size(), count - kept);
     }
