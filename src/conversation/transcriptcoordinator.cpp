@@ -218,15 +218,12 @@ void TranscriptCoordinator::render()
     const QJsonObject info = transcriptinfo::build(*s, m_light);
     std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, {});
     m_tookPrepared = prepared && prepared->state == changes.to && m_feed.fits(prepared->part, s->thread());
-    QString change = m_tookPrepared ? m_feed.take(info, std::move(prepared->part)) : m_feed.next(info, same);
+    // The script calls the page's render function with the change and the page's generation.
+    const QString before = renderSource() + QLatin1Char('(');
+    const QString after = QLatin1Char(',') + QString::number(m_generation) + QLatin1Char(')');
+    QString script = m_tookPrepared ? m_feed.take(info, std::move(prepared->part), before, after)
+                                    : m_feed.next(info, same, before, after);
     heap::releaseElsewhere(std::move(prepared));
-    // One copy of a change that may hold a whole conversation.
-    const QString &source = renderSource();
-    const QString end = QLatin1Char(',') + QString::number(m_generation) + QLatin1Char(')');
-    QString script;
-    script.reserve(source.size() + 1 + change.size() + end.size());
-    script.append(source).append(QLatin1Char('(')).append(change).append(end);
-    heap::releaseElsewhere(std::move(change));
     m_rendering = ++m_nextScript;
     emit evaluate(m_rendering, script);
 }

@@ -59,7 +59,7 @@ TranscriptFeed::Part TranscriptFeed::part(const Held &held, const QString &chat,
     return out;
 }
 
-QString TranscriptFeed::take(const QJsonObject &info, Part part)
+QString TranscriptFeed::take(const QJsonObject &info, Part part, QStringView before, QStringView after)
 {
     // The change is written with an empty list where the messages go, and their text, made
     // with the part, is put in its place: where that place is not the one such slot in the
@@ -71,14 +71,18 @@ QString TranscriptFeed::take(const QJsonObject &info, Part part)
     const qsizetype at = shell.indexOf(slot);
     if (at >= 0 && shell.indexOf(slot, at + 1) < 0) {
         const qsizetype open = at + slot.size() - 2; // at the "[]"
-        out.reserve(shell.size() - 2 + part.text.size());
+        out.reserve(before.size() + shell.size() - 2 + part.text.size() + after.size());
+        out.append(before);
         out.append(QStringView(shell).left(open));
         out.append(part.text);
         out.append(QStringView(shell).mid(open + 2));
+        out.append(after);
     } else {
         const QJsonArray list = part.whole ? part.messages : tailOf(part.messages, part.keep);
-        out = QString::fromUtf8(
-            QJsonDocument(changeOf(info, part.whole, part.keep, list)).toJson(QJsonDocument::Compact));
+        out = before.toString();
+        out.append(QString::fromUtf8(
+            QJsonDocument(changeOf(info, part.whole, part.keep, list)).toJson(QJsonDocument::Compact)));
+        out.append(after);
     }
     m_known = true;
     m_chat = part.chat;
@@ -92,10 +96,10 @@ QString TranscriptFeed::take(const QJsonObject &info, Part part)
     return out;
 }
 
-QString TranscriptFeed::next(const QJsonObject &info, qsizetype same)
+QString TranscriptFeed::next(const QJsonObject &info, qsizetype same, QStringView before, QStringView after)
 {
     const QString chat = info.value(QStringLiteral("t")).toString();
-    return take(info, part(held(), chat, info.value(messagesKey).toArray(), same));
+    return take(info, part(held(), chat, info.value(messagesKey).toArray(), same), before, after);
 }
 
 void TranscriptFeed::forget()

@@ -37,9 +37,11 @@ public:
         QString text; // the JSON of all messages when whole, else of those after `keep`
     };
 
-    // The JSON text of the change from the last info handed over to `info`. `same`: how many
-    // leading messages of both are known to be the same, so they need no comparing.
-    QString next(const QJsonObject &info, qsizetype same = 0);
+    // The JSON text of the change from the last info handed over to `info`, between `before`
+    // and `after` (the script that carries it: one copy of what may be a whole conversation).
+    // `same`: how many leading messages of both are known to be the same, so they need no
+    // comparing.
+    QString next(const QJsonObject &info, qsizetype same = 0, QStringView before = {}, QStringView after = {});
     // The page lost what it had (a reload, a failed render): the next change is whole.
     void forget();
 
@@ -50,7 +52,7 @@ public:
     // info's messages are those it was made of is the caller's to know.
     bool fits(const Part &part, const QString &chat) const { return part.version == m_version && part.chat == chat; }
     // The change to `info` made of `part`, which must fit: the same text next() makes.
-    QString take(const QJsonObject &info, Part part);
+    QString take(const QJsonObject &info, Part part, QStringView before = {}, QStringView after = {});
 
     // How many leading messages the last change kept (for tests and benchmarks).
     qsizetype lastKept() const { return m_kept; }

@@ -5,6 +5,7 @@
 #include "conversation/transcriptfeed.h"
 #include "conversation/transcriptinfo.h"
 #include "conversationdata.h"
+#include "heldworker.h"
 #include "sessiontesting.h"
 
 #include <QFile>
@@ -49,6 +50,64 @@ Script parse(int id, const QString &script)
 }
 
 QVariant ok(bool value = true) { return QVariantMap{{QStringLiteral("ok"), value}}; }
+
+QJsonObject info(const QString &chat, const QJsonArray &messages, const QJsonObject &extra = {})
+{
+    QJsonObject out = extra;
+    out.insert(QStringLiteral("t"), chat);
+    out.insert(QStringLiteral("messages"), messages);
+    return out;
+}
+
+// The change object a feed that had nothing else to go by would hand over.
+QJsonObject plainChange(const QJsonObject &info, bool whole, int kept)
+{
+    if (whole)
+        return {{"full", true}, {"info", info}};
+    QJsonObject fields = info;
+    fields.remove(QStringLiteral("messages"));
+    const QJsonArray messages = info.value(QStringLiteral("messages")).toArray();
+    QJsonArray tail;
+    for (qsizetype i = kept; i < messages.size(); ++i)
+        tail.append(messages.at(i));
+    return {{"keep", kept}, {"tail", tail}, {"fields", fields}};
+}
+
+QJsonArray withReply(QJsonArray messages, qsizetype at, const QString &reply)
+{
+    QJsonObject message = messages.at(at).toObject();
+    message.insert(QStringLiteral("reply"), reply);
+    messages.replace(at, message);
+    return messages;
+}
+
+// A coordinator as a page sees it: every script it asks for, rendered ones answered on demand.
+struct Page
+{
+    explicit Page(Session *s) : c(s, nullptr)
+    {
+        c.setSpinnerDelay(40);
+        QObject::connect(&c, &TranscriptCoordinator::evaluate, &c, [this](int id, const QString &script) {
+            if (parse(id, script).render)
+                renders.append({id, script});
+        });
+    }
+    void answer()
+    {
+        if (!renders.isEmpty() && std::exchange(answered, renders.last().first) != renders.last().first)
+            c.scriptFinished(renders.last().first, ok());
+    }
+    void reload()
+    {
+        c.renderProcessEnded();
+        c.loadFinished(true);
+    }
+    QString last() const { return renders.isEmpty() ? QString() : renders.last().second; }
+
+    TranscriptCoordinator c;
+    QList<std::pair<int, QString>> renders;
+    int answered = 0;
+};
 
 } // namespace
 
@@ -337,6 +396,152 @@ private slots:
         const QJsonObject change = QJsonDocument::fromJson(feed.next({{"t", "c1"}, {"messages", second}}, same).toUtf8()).object();
         QCOMPARE(feed.lastKept(), kept);
         QCOMPARE(change.value(QStringLiteral("tail")).toArray().size(), count - kept);
+    }
+
+    // The change's text is the JSON of the change object, whether its messages were written
+    // out by next() or made elsewhere from what the feed held and taken: the page reads the
+    // same either way. A part made before the feed moved on no longer fits it.
+    void changeTextIsItsJson_data()
+    {
+        QTest::addColumn<QJsonObject>("first"); // what the page was handed before; {} for nothing
+        QTest::addColumn<QJsonObject>("second");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<int>("kept");
+        const QJsonArray five = turns(5);
+        // Other keys holding lists of their own: a "messages" or "tail" inside them as well.
+        const QJsonObject lists{{"note", QJsonObject{{"messages", QJsonArray()}, {"tail", QJsonArray()}}}};
+        QTest::newRow("nothing held") << QJsonObject() << info("c1", five) << true << 0;
+        QTest::newRow("another chat") << info("c1", five) << info("c2", five) << true << 0;
+        QTest::newRow("one message more") << info("c1", five) << info("c1", turns(6)) << false << 5;
+        QTest::newRow("one changed in the middle") << info("c1", five) << info("c1", withReply(five, 2, "新的 reply 🚀"))
+                                                   << false << 2;
+        QTest::newRow("the same") << info("c1", five) << info("c1", five) << false << 5;
+        QTest::newRow("fewer") << info("c1", five) << info("c1", turns(3)) << false << 3;
+        QTest::newRow("no messages") << info("c1", five) << info("c1", {}) << false << 0;
+        QTest::newRow("lists among the keys, whole") << QJsonObject() << info("c1", five, lists) << true << 0;
+        QTest::newRow("lists among the keys, kept") << info("c1", five, lists) << info("c1", turns(6), lists) << false
+                                                    << 5;
+    }
+    void changeTextIsItsJson()
+    {
+        QFETCH(QJsonObject, first);
+        QFETCH(QJsonObject, second);
+        QFETCH(bool, whole);
+        QFETCH(int, kept);
+        TranscriptFeed feed, twin;
+        if (!first.isEmpty()) {
+            feed.next(first);
+            twin.next(first);
+        }
+        const QString chat = second.value("t").toString();
+        const TranscriptFeed::Part part = TranscriptFeed::part(twin.held(), chat, second.value("messages").toArray());
+        QVERIFY(twin.fits(part, chat));
+        QVERIFY(!twin.fits(part, chat + "x"));
+        const QString before = "render(", after = ",7)";
+        const QString text = feed.next(second, 0, before, after);
+        QCOMPARE(text, before + QString::fromUtf8(QJsonDocument(plainChange(second, whole, kept)).toJson(QJsonDocument::Compact))
+                           + after);
+        QCOMPARE(feed.lastWhole(), whole);
+        QCOMPARE(feed.lastKept(), kept);
+        QCOMPARE(twin.take(second, part, before, after), text);
+        QVERIFY(!twin.fits(part, chat));
+        QCOMPARE(twin.held().messages, second.value("messages").toArray());
+    }
+
+    // A large document's change is made on the document worker from what the feed held when
+    // the document was sent, and taken only if the feed still holds that and the document is
+    // the one applied. The page gets what a coordinator that makes every change itself hands
+    // over, byte for byte.
+    void preparedChangeOnlyWhileCurrent_data()
+    {
+        QTest::addColumn<QString>("next"); // how the open chat's messages differ in the next document
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("taken");
+        for (const char *next : {"one more", "streamed", "unchanged"})
+            QTest::addRow("%s, nothing meanwhile", next) << QString::fromLatin1(next) << "nothing" << true;
+        QTest::newRow("a render in flight") << "one more" << "render in flight" << true;
+        QTest::newRow("a render in flight, then another document") << "one more" << "render in flight, state moved"
+                                                                   << false;
+        QTest::newRow("the language changed") << "one more" << "language changed" << false;
+        QTest::newRow("the page reloaded") << "one more" << "page reloaded" << false;
+        QTest::newRow("another chat opened") << "one more" << "another chat" << false;
+        QTest::newRow("the state moved") << "one more" << "state moved" << false;
+    }
+    void preparedChangeOnlyWhileCurrent()
+    {
+        QFETCH(QString, next);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, taken);
+        // The worker is held until what happens meanwhile has happened.
+        HeldSession held;
+        // Enough messages for the document to be prepared on the worker.
+        const QJsonArray messages = turns(600);
+        QCOMPARE(held.signIn(document(messages, "r1")), QString());
+        Session &session = *held.session;
+        session.setProject("p1");
+        session.setThread("c1");
+        // `page` may take what the worker made; `plain` makes every change itself.
+        Page page(&session), plain(&session);
+        session.documentWork().remove(&plain.c);
+        const QList<Page *> pages{&page, &plain};
+        for (Page *p : pages) {
+            p->c.start();
+            p->c.loadFinished(true);
+            p->answer();
+        }
+        QCOMPARE(page.renders.size(), 1);
+
+        if (meanwhile.startsWith("render in flight")) {
+            session.setLang("zh");
+            settle();
+        }
+        const QJsonArray after = next == "one more" ? turns(601)
+            : next == "streamed"                    ? withReply(messages, 599, "Streaming 第一段 ✅")
+                                                    : messages;
+        QJsonObject doc = document(after, "r2");
+        if (next == "unchanged")
+            doc.insert("members", QJsonArray{QJsonObject{{"id", "u2"}}});
+        QCoro::Task<> refresh = held.refreshHeld(doc);
+        QTRY_VERIFY(held.worker.scheduled());
+        if (meanwhile == "language changed") {
+            session.setLang("zh");
+        } else if (meanwhile == "page reloaded") {
+            for (Page *p : pages)
+                p->reload();
+        } else if (meanwhile == "another chat") {
+            session.setThread("c2");
+        } else if (meanwhile == "state moved") {
+            session.setState(Item(document(turns(599), "r1b")));
+        }
+        settle();
+        // A render asked for before the document was sent is still out when it is applied.
+        if (!meanwhile.startsWith("render in flight")) {
+            for (Page *p : pages)
+                p->answer();
+        }
+        held.worker.release();
+        const auto out = waitDone(std::move(refresh));
+        QVERIFY(out.done && !out.error);
+        // What the worker made stays while the render before it is out; a document applied
+        // here then makes it stale.
+        if (meanwhile == "render in flight, state moved")
+            session.setState(Item(document(turns(603), "r3")));
+        settle();
+        for (Page *p : pages)
+            p->answer();
+        settle();
+        const QString revision = meanwhile == "another chat"                    ? "r1"
+            : meanwhile == "render in flight, state moved" ? "r3"
+                                                           : "r2";
+        QCOMPARE(session.state()["revision"], revision);
+        QCOMPARE(page.c.tookPrepared(), taken);
+        QCOMPARE(page.renders.size(), plain.renders.size());
+        for (qsizetype i = 0; i < page.renders.size(); ++i)
+            QCOMPARE(page.renders.at(i).second, plain.renders.at(i).second);
+        if (meanwhile == "nothing" || meanwhile == "render in flight") {
+            QCOMPARE(page.c.feed().lastWhole(), false);
+            QCOMPARE(page.c.feed().lastKept(), next == "streamed" ? 599 : 600);
+        }
     }
 
     void pageWithoutInfoGetsTheWholeOne()
