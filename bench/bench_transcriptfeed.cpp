@@ -1,6 +1,7 @@
 // The GUI thread's share of one transcript update with a 10,000-message chat, without a web
-// engine: the render signature, the 13-key info, and the change handed to the page (the whole
-// info on opening, the streamed last message afterwards).
+// engine: the render signature, the 13-key info, and the render script with the change handed
+// to the page (the whole info on opening, made here or with its messages written out on the
+// document worker; the streamed last message afterwards).
 #include "conversation/transcriptfeed.h"
 #include "conversation/transcriptinfo.h"
 #include "conversationdata.h"
@@ -38,15 +39,36 @@ void info(benchmark::State &state)
 }
 BENCHMARK(info)->Unit(benchmark::kMicrosecond);
 
+// The render script's call around the change, as long as the page's own.
+const QString before = QString(1736, QLatin1Char('x')) + QLatin1Char('(');
+const QString after = QStringLiteral(",1)");
+
 void openWhole(benchmark::State &state)
 {
     const QJsonObject whole = transcriptinfo::build(*session, false);
     for (auto _ : state) {
         TranscriptFeed feed;
-        benchmark::DoNotOptimize(feed.next(whole));
+        benchmark::DoNotOptimize(feed.next(whole, 0, before, after));
     }
 }
 BENCHMARK(openWhole)->Unit(benchmark::kMillisecond);
+
+// The same with the messages written out on the document worker beforehand: what is left
+// for the GUI thread.
+void openWholePrepared(benchmark::State &state)
+{
+    const QJsonObject whole = transcriptinfo::build(*session, false);
+    const QString chat = whole.value(QStringLiteral("t")).toString();
+    const QJsonArray messages = whole.value(QStringLiteral("messages")).toArray();
+    for (auto _ : state) {
+        state.PauseTiming();
+        TranscriptFeed feed;
+        TranscriptFeed::Part part = TranscriptFeed::part(feed.held(), chat, messages);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(feed.take(whole, std::move(part), before, after));
+    }
+}
+BENCHMARK(openWholePrepared)->Unit(benchmark::kMillisecond);
 
 // One streamed document: applied, its info built and its change made, as a render does.
 void streamedUpdate(benchmark::State &state)
@@ -60,7 +82,7 @@ void streamedUpdate(benchmark::State &state)
     for (auto _ : state) {
         session->setState(Item(documents.at(step++ % documents.size())));
         benchmark::DoNotOptimize(transcriptinfo::signature(*session, false));
-        benchmark::DoNotOptimize(feed.next(transcriptinfo::build(*session, false)));
+        benchmark::DoNotOptimize(feed.next(transcriptinfo::build(*session, false), 0, before, after));
     }
     state.counters["kept"] = double(feed.lastKept());
 }
