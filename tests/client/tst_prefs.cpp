@@ -1,5 +1,6 @@
 // Preferences, manual orders and pins: the save chain against a scripted HTTP server, and
 // the order rules as tables.
+#include "itemids.h"
 #include "sessiontesting.h"
 
 #include "core/preferences.h"
@@ -30,14 +31,6 @@ QJsonObject orderDoc(const QJsonObject &prefs)
     user["prefs"] = prefs;
     doc["user"] = user;
     return doc;
-}
-
-QStringList ids(const Items &items)
-{
-    QStringList out;
-    for (const Item &item : items)
-        out.append(item.id());
-    return out;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The values of a state document and the change set between two documents: which chats
 // came, went, moved or changed, so the lists can touch only what changed.
+#include "itemids.h"
 #include "core/derivedvalues.h"
 
 #include <QJsonArray>
@@ -26,14 +27,6 @@ Item document(const QString &chatSpec, const QString &projectName = "Blog")
     return Item(QJsonObject{{"threads", chats(chatSpec)},
                             {"projects", QJsonArray{QJsonObject{{"id", "p1"}, {"name", projectName}}, QJsonObject{{"id", "p2"}}}},
                             {"devices", QJsonArray{QJsonObject{{"id", "d1"}, {"online", true}, {"canCreate", true}}}}});
-}
-
-QStringList ids(const Items &items)
-{
-    QStringList out;
-    for (const Item &item : items)
-        out.append(item.id());
-    return out;
 }
 
 } // namespace

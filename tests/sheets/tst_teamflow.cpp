@@ -1,6 +1,7 @@
 // Two accounts drive the team forms end to end against the fake relay: the owner creates a
 // team and invites, the member joins, asks for access and is approved, the owner replaces
 // the member's access; each sees the result in their next state documents.
+#include "itemids.h"
 #include "devrelayprocess.h"
 #include "sessiontesting.h"
 #include "sheets/sheetform.h"
@@ -13,14 +14,6 @@
 namespace {
 
 const QString kPassword = QStringLiteral("correct horse battery");
-
-QStringList idsOf(const Items &items)
-{
-    QStringList ids;
-    for (const Item &i : items)
-        ids << i.id();
-    return ids;
-}
 
 QString idByTitle(const Items &items, const QString &title)
 {
@@ -132,8 +125,8 @@ private slots:
         submit(*member, "join", scoped->code());
         QCOMPARE(member->space(), studio);
         QVERIFY(!member->owner());
-        QCOMPARE(idsOf(member->projects()), QStringList{mobile});
-        QCOMPARE(idsOf(member->devices()), QStringList{mini});
+        QCOMPARE(ids(member->projects()), QStringList{mobile});
+        QCOMPARE(ids(member->devices()), QStringList{mini});
         QVERIFY(member->creatableDevices().isEmpty()); // a project's Mac, not the Mac itself
 
         // The member asks for more; the owner sees the request and approves one project.
@@ -154,7 +147,7 @@ private slots:
         for (const Item &r : owner->state().list("requests"))
             QVERIFY(r["u"] != memberId);
         QVERIFY(waitDone(member->refresh()).done);
-        QCOMPARE(idsOf(member->projects()), (QStringList{mobile, design}));
+        QCOMPARE(ids(member->projects()), (QStringList{mobile, design}));
         QVERIFY(member->creatableDevices().isEmpty());
 
         // The owner replaces all of it with the Mac itself.
@@ -166,8 +159,8 @@ private slots:
                 scopes << row["scope"];
         QCOMPARE(scopes, QStringList{mini});
         QVERIFY(waitDone(member->refresh()).done);
-        QCOMPARE(idsOf(member->creatableDevices()), QStringList{mini});
-        QCOMPARE(idsOf(member->projects()), (QStringList{mobile, design}));
+        QCOMPARE(ids(member->creatableDevices()), QStringList{mini});
+        QCOMPARE(ids(member->projects()), (QStringList{mobile, design}));
     }
 
     // A wrong code keeps the form for another try, with the relay's reason as the notice.

@@ -1,13 +1,11 @@
 #include "core/documentwork.h"
 #include "fixture.h"
+#include "heldworker.h"
 #include "listwatch.h"
 #include "sessiontesting.h"
 #include "shell/sidebarmodel.h"
 
 #include <QAbstractItemModelTester>
-#include <QScopeGuard>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <functional>
 #include <QSignalSpy>
 #include <QTest>
@@ -542,12 +540,9 @@ private slots:
             return pending;
         });
         // The worker is held once the sidebar has taken what it prepares from.
-        QSemaphore gate;
-        QThreadPool pool;
-        pool.setMaxThreadCount(1);
-        const auto open = qScopeGuard([&gate] { gate.release(100); });
+        HeldWorker worker;
         SessionOptions options = testOptions(server.origin());
-        options.workers = &pool;
+        options.workers = worker.pool();
         Session s(options);
         s.setLang("en");
         // Saved orders and pins, so the worker orders as the session does.
@@ -569,20 +564,14 @@ private slots:
                 list, QAbstractItemModelTester::FailureReportingMode::QtTest));
         }
 
-        bool scheduled = false;
-        QObject hold;
-        s.documentWork().add(&hold, [&](const Item &) {
-            if (!std::exchange(scheduled, true))
-                pool.start([&gate] { gate.acquire(); });
-            return DocumentWork::Job();
-        });
+        worker.holdNext(s);
         // A chat comes and another is retitled, or every chat is retitled.
         QJsonObject next = largeSpace(added ? 601 : 600, "r2", prefs, added ? "Chat" : "Renamed");
         if (added)
             next = withField(next, "threads", "c1", "title", "Renamed 1");
         server.answer("state", stateAnswer(next));
         QCoro::Task<> refresh = s.refresh();
-        QTRY_VERIFY(scheduled);
+        QTRY_VERIFY(worker.scheduled());
         if (meanwhile == "preferences edited")
             s.pref("folded", QStringList{"p2"});
         else if (meanwhile == "language changed")
@@ -594,7 +583,7 @@ private slots:
                 QVERIFY(list->count() == 0 || list->updateRows({{0, list->get(0)}}, ItemListModel::Contents::Differ));
         else if (meanwhile == "state moved")
             s.setState(Item(largeSpace(599, "r1b", prefs)));
-        gate.release();
+        worker.release();
         const auto out = waitDone(std::move(refresh));
         QVERIFY(out.done && !out.error);
         QCOMPARE(s.state()["revision"], QStringLiteral("r2"));

@@ -1,3 +1,4 @@
+#include "itemids.h"
 #include "fixture.h"
 #include "shell/sortmap.h"
 
@@ -28,14 +29,6 @@ QString describe(const std::optional<SortEdge> &edge)
     if (!edge)
         return QStringLiteral("none");
     return (edge->after ? QStringLiteral("after ") : QStringLiteral("before ")) + edge->row.id;
-}
-
-QStringList ids(const Items &items)
-{
-    QStringList out;
-    for (const Item &item : items)
-        out << item.id();
-    return out;
 }
 
 // A session on the fixture space and the drag state of a region laid out as layout().
