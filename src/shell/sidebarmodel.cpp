@@ -168,6 +168,19 @@ Built build(const Source &in)
     return out;
 }
 
+// Each changed chat's row in `list` (the model or a snapshot of it) with its new record, its
+// place and key unchanged.
+template<typename List>
+QList<std::pair<int, Item>> changedChatRows(const List &list, const Items &changed)
+{
+    QList<std::pair<int, Item>> rows;
+    for (const Item &chat : changed) {
+        if (auto row = RowSource::withChat(list, kChatKey + chat.id(), chat))
+            rows.append(std::move(*row));
+    }
+    return rows;
+}
+
 // Whether a row shows the same as before, the rows before being built from the state before
 // `changes`: a chat's row when the change set found its record unchanged and its place in its
 // project is the same (a shared record compares as slowly as a copy), any other by its fields.
@@ -301,27 +314,20 @@ bool SidebarModel::followChanges(const Session &s)
     m_source.followed(changes);
     if (follow == RowSource::Follow::Unchanged)
         return true;
-    // Each changed chat's row in each list that shows it, its place and key unchanged.
-    QList<std::pair<int, Item>> recentRows, treeRows;
+    // Every row here shows a record the change set found different.
+    constexpr auto differ = ItemListModel::Contents::Differ;
+    m_rows->updateRows(changedChatRows(*m_rows, changes.changed), differ);
+    m_tree->updateRows(changedChatRows(*m_tree, changes.changed), differ);
+    // A project's own list, when a view asked for one.
     QHash<ItemListModel *, QList<std::pair<int, Item>>> projectRows;
     for (const Item &chat : changes.changed) {
-        const QString id = chat.id();
-        const QString key = kChatKey + id;
-        for (auto [list, rows] : {std::pair{m_rows, &recentRows}, std::pair{m_tree, &treeRows}}) {
-            if (auto row = RowSource::withChat(*list, key, chat))
-                rows->append(std::move(*row));
-        }
         if (m_chats.isEmpty())
-            continue; // no view asked for a project's own list
+            break;
         if (ItemListModel *model = m_chats.value(chat[QStringLiteral("p")])) {
-            if (const int row = model->indexOf(id); row >= 0)
+            if (const int row = model->indexOf(chat.id()); row >= 0)
                 projectRows[model].append({row, chat});
         }
     }
-    // Every row here shows a record the change set found different.
-    constexpr auto differ = ItemListModel::Contents::Differ;
-    m_rows->updateRows(std::move(recentRows), differ);
-    m_tree->updateRows(std::move(treeRows), differ);
     for (auto it = projectRows.begin(); it != projectRows.end(); ++it)
         it.key()->updateRows(std::move(it.value()), differ);
     return true;
@@ -370,18 +376,9 @@ DocumentWork::Job SidebarModel::prepareJob(const Item &prefs)
         out->prefs = prefs;
         out->lang = lang;
         if (follow == RowSource::Follow::ChangedChats) {
-            // Each changed chat's row in each list that shows it, as followChanges makes it.
-            QList<std::pair<int, Item>> recentRows, treeRows;
-            for (const Item &chat : doc.changes.changed) {
-                const QString key = kChatKey + chat.id();
-                for (auto [list, changed] : {std::pair{&rows, &recentRows}, std::pair{&tree, &treeRows}}) {
-                    if (auto row = RowSource::withChat(*list, key, chat))
-                        changed->append(std::move(*row));
-                }
-            }
             constexpr auto differ = ItemListModel::Contents::Differ;
-            out->rows = ItemListModel::planRows(rows, std::move(recentRows), differ);
-            out->tree = ItemListModel::planRows(tree, std::move(treeRows), differ);
+            out->rows = ItemListModel::planRows(rows, changedChatRows(rows, doc.changes.changed), differ);
+            out->tree = ItemListModel::planRows(tree, changedChatRows(tree, doc.changes.changed), differ);
             out->blocks = ItemListModel::planRows(blocks, {}, differ);
         } else {
             const Built built = build(fromValues(doc.values, prefs, lang));
