@@ -1,6 +1,5 @@
 #include "transcriptcoordinator.h"
 
-#include "core/heap.h"
 #include "core/session.h"
 #include "transcriptinfo.h"
 
@@ -72,7 +71,7 @@ DocumentWork::Job TranscriptCoordinator::prepareJob()
     const Session *s = session();
     if (!s || !m_loaded || m_gone)
         return {};
-    return [self = QPointer<TranscriptCoordinator>(this), held = m_feed.held(), fed = m_fedState,
+    return [deliver = m_prepared.sender(this), held = m_feed.held(), fed = m_fedState,
             chat = s->thread()](const DocumentWork::Document &doc) {
         // Another chat's document shows no messages: nothing costly to prepare.
         if (doc.state[QStringLiteral("t")] != chat)
@@ -81,12 +80,7 @@ DocumentWork::Job TranscriptCoordinator::prepareJob()
         auto out = std::make_shared<Prepared>(Prepared{
             doc.changes.to,
             TranscriptFeed::part(held, chat, doc.state.fields().value(QStringLiteral("messages")).toArray(), same)});
-        return DocumentWork::Delivery([self, out]() mutable {
-            if (self)
-                heap::releaseElsewhere(std::exchange(self->m_prepared, std::move(out)));
-            else
-                heap::releaseElsewhere(std::move(out));
-        });
+        return deliver(std::move(out));
     };
 }
 
@@ -216,14 +210,13 @@ void TranscriptCoordinator::render()
                                                      : 0;
     m_fedState = changes.to;
     const QJsonObject info = transcriptinfo::build(*s, m_light);
-    std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, {});
+    const Handover<Prepared>::Taken prepared = m_prepared.take();
     m_tookPrepared = prepared && prepared->state == changes.to && m_feed.fits(prepared->part, s->thread());
     // The script calls the page's render function with the change and the page's generation.
     const QString before = renderSource() + QLatin1Char('(');
     const QString after = QLatin1Char(',') + QString::number(m_generation) + QLatin1Char(')');
     QString script = m_tookPrepared ? m_feed.take(info, std::move(prepared->part), before, after)
                                     : m_feed.next(info, same, before, after);
-    heap::releaseElsewhere(std::move(prepared));
     m_rendering = ++m_nextScript;
     emit evaluate(m_rendering, script);
 }
@@ -313,6 +306,6 @@ void TranscriptCoordinator::dismantle()
     disconnect(m_bridge, nullptr, this, nullptr);
     if (Session *s = session())
         s->documentWork().remove(this);
-    heap::releaseElsewhere(std::exchange(m_prepared, {}));
+    m_prepared.take(); // freed on the document thread
     close();
 }

@@ -113,7 +113,7 @@ private:
     QPointer<TranscriptChannel> m_channel;
     TranscriptFeed m_feed;
     quint64 m_fedState = 0; // the serial of the state values of the last info fed
-    std::shared_ptr<Prepared> m_prepared;
+    Handover<Prepared> m_prepared;
     bool m_tookPrepared = false;
     QUrl m_page;
     QTimer m_spinner;
