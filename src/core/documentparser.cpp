@@ -234,10 +234,15 @@ struct DocumentParser::Kept
         table.assign(capacity, -1);
         const size_t mask = capacity - 1;
         for (qsizetype i = 0; i < qsizetype(entries.size()); ++i) {
-            size_t at = entries[size_t(i)].print.hash & mask;
-            while (table[at] >= 0)
+            const Print &print = entries[size_t(i)].print;
+            size_t at = print.hash & mask;
+            // Repeated texts are indexed once: each repeat would lengthen the same probe run,
+            // and many repeats would make the index take quadratic time.
+            bool repeated = false;
+            while (table[at] >= 0 && !(repeated = entries[size_t(table[at])].print == print))
                 at = (at + 1) & mask;
-            table[at] = qint32(i);
+            if (!repeated)
+                table[at] = qint32(i);
         }
     }
 
